@@ -14,7 +14,7 @@ GaOperators::GaOperators(const std::vector<Item*>& items, EngineDraws& draws,
   for (const Item* item : items) ids = std::max(ids, item->id + 1);
   sizes_.assign(ids, 0);
   items_.assign(ids, nullptr);
-  donated_.assign(ids, 0);
+  donated_.assign(WordsFor(ids), 0);
   for (Item* item : items) {
     sizes_[item->id] = item->size;
     items_[item->id] = item;
@@ -231,15 +231,12 @@ void GaOperators::CopyBins(const Packing& from_packing, std::size_t first,
 
 void GaOperators::MarkDonors(const Packing& donor, std::uint32_t start,
                              std::uint32_t count) {
-  if (++stamp_ == 0) {
-    // The stamp wrapped: marks left by a child 255 children ago would pass
-    // for this child's.
-    std::fill(donated_.begin(), donated_.end(), 0);
-    stamp_ = 1;
-  }
+  // Clearing every mark costs a bit an item, far less than the scan of
+  // the receiver that reads them.
+  std::fill(donated_.begin(), donated_.end(), 0);
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t id = donor.ids[start + i];
-    if (id >= donated_.size()) donated_.resize(id + 1, 0);
-    donated_[id] = stamp_;
+    if (id / 64 >= donated_.size()) donated_.resize(WordsFor(id + 1), 0);
+    donated_[id / 64] |= std::uint64_t{1} << (id % 64);
   }
 }

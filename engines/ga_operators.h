@@ -83,11 +83,15 @@ class GaOperators {
   void MarkDonors(const Packing& donor, std::uint32_t start,
                   std::uint32_t count);
   bool IsDonated(std::uint32_t id) const {
-    return id < donated_.size() && donated_[id] == stamp_;
+    return id / 64 < donated_.size() && IsMarked(id);
   }
   // IsDonated for an item of a packing, all of which have a mark: the scan
   // for shared bins reads every item of the receiver for every child.
-  bool IsMarked(std::uint32_t id) const { return donated_[id] == stamp_; }
+  bool IsMarked(std::uint32_t id) const {
+    return (donated_[id / 64] >> (id % 64)) & 1;
+  }
+  // Words of marks for `ids` item ids.
+  static std::size_t WordsFor(std::size_t ids) { return (ids + 63) / 64; }
   // Copies bins first..last - 1 of `from_packing`, whose ids lie from
   // `ids_from` to `ids_to`, to the end of `child`.
   // The child is written through two cursors, its ids' and its bins', into
@@ -113,12 +117,10 @@ class GaOperators {
   std::vector<double> sizes_;  // Item sizes by id.
   std::vector<Item*> items_;   // Items by id, for the first fit of a list.
   FirstFitter first_fit_;
-  // donated_[id] == stamp_ marks the items of the donated bins; a new stamp
-  // per child clears all marks at once. One byte an item keeps the marks in
-  // the nearest cache; they are wiped when the stamp wraps, once every 255
-  // children.
-  std::vector<unsigned char> donated_;
-  unsigned char stamp_ = 0;
+  // Bit id % 64 of word id / 64 marks item id as one of the donated bins'.
+  // A bit an item keeps the marks in the nearest cache, where the scan of
+  // the receiver reads one for each of its items.
+  std::vector<std::uint64_t> donated_;
   LooseItems loose_;  // Of the packing being repaired.
   // Working storage: bin starts of the packing being repaired, loose ids in
   // order, and the children under construction (after a swap they hold the

@@ -220,10 +220,10 @@ TEST(CrossoverTest, ChildrenMayReplaceTheirOwnParents) {
   }
 }
 
-// The operators mark the items of the donated bins for each child and keep
-// the marks from child to child; a mark left from an earlier child must never
-// pass for one of the current child, or an item of a dropped bin would be
-// neither loose nor donated and go missing. A thousand children from one
+// The operators mark the items of the donated bins for each child in storage
+// kept from child to child; a mark left from an earlier child must never pass
+// for one of the current child, or an item of a dropped bin would be neither
+// loose nor donated and go missing. A thousand children from one
 // operator object must all be whole packings. The parents hold the same 500
 // bins in opposite orders, so the items of the bins at either end are seldom
 // donated and keep their marks for hundreds of children.
