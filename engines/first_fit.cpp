@@ -30,6 +30,29 @@ void FirstFitter::Place(Packing& packing, std::vector<std::uint32_t>& starts,
   Rebuild(packing, starts, gapped, old_bins, ids, count);
 }
 
+namespace {
+
+// Two lanes side by side, as the compiler's vector extension gives them.
+typedef double Doubles2 __attribute__((vector_size(16)));
+typedef std::int64_t Mask2 __attribute__((vector_size(16)));
+
+constexpr std::size_t kBlock = 8;  // Bins tested at once.
+
+// Whether any of the kBlock bins whose fills start at `used` has room for
+// `size`: the room worked out as Packing::room() does, lane by lane.
+bool AnyWithRoom(const double* used, double capacity, double size) {
+  const Doubles2 capacities = {capacity, capacity}, sizes = {size, size};
+  Mask2 any = {0, 0};
+  for (std::size_t j = 0; j < kBlock; j += 2) {
+    Doubles2 fills;
+    std::memcpy(&fills, used + j, sizeof fills);
+    any |= (capacities - fills) >= sizes;
+  }
+  return (any[0] | any[1]) != 0;
+}
+
+}  // namespace
+
 void FirstFitter::FindCandidates(const Packing& packing,
                                  const std::uint32_t* ids, std::size_t count,
                                  const double* sizes) {
@@ -44,9 +67,18 @@ void FirstFitter::FindCandidates(const Packing& packing,
   if (candidate_.size() < bins + count) candidate_.resize(bins + count);
   std::uint32_t* candidate = candidate_.data();
   std::size_t found = 0;
-  for (std::size_t k = 0; k < bins; ++k) {
-    candidate[found] = static_cast<std::uint32_t>(k);
-    found += packing.room(k) >= smallest;
+  std::size_t k = 0;
+  while (k < bins) {
+    // Blocks of full bins are passed over with one test.
+    if (k + kBlock <= bins &&
+        !AnyWithRoom(packing.used.data() + k, packing.capacity, smallest)) {
+      k += kBlock;
+      continue;
+    }
+    for (const std::size_t end = std::min(k + kBlock, bins); k < end; ++k) {
+      candidate[found] = static_cast<std::uint32_t>(k);
+      found += packing.room(k) >= smallest;
+    }
   }
   candidates_ = found;
   added_.assign(found, 0);

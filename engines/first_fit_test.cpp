@@ -81,7 +81,7 @@ TEST(FirstFitTest, BinsWithRoomForExactlyTheItemTakeIt) {
     std::vector<std::pair<std::string, double>> loose;
     std::string expected;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {{9, 7, 8}, {{"x", 3}, {"y", 2}}, "b0 | b1 x | b2 y | "},
       {{7.5, 9, 7}, {{"x", 2.5}}, "b0 x | b1 | b2 | "},
       {{9.5, 8, 9.75},
@@ -89,6 +89,16 @@ TEST(FirstFitTest, BinsWithRoomForExactlyTheItemTakeIt) {
        "b0 z | b1 y | b2 | x | "},
       {{9.5, 9.5}, {{"x", 0.75}}, "b0 | b1 | x | "},
   };
+  // Many bins without room, and one with room for exactly the item at the
+  // start, the end or inside a stretch of them.
+  for (const std::size_t open : {0, 7, 8, 13, 16, 19}) {
+    Case c{std::vector<double>(20, 9.5), {{"x", 3}}, ""};
+    c.fills[open] = 7;
+    for (std::size_t k = 0; k < c.fills.size(); ++k) {
+      c.expected += "b" + std::to_string(k) + (k == open ? " x | " : " | ");
+    }
+    cases.push_back(c);
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     std::vector<std::pair<std::string, double>> sized;
