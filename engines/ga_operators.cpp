@@ -234,9 +234,17 @@ void GaOperators::MarkDonors(const Packing& donor, std::uint32_t start,
   // Clearing every mark costs a bit an item, far less than the scan of
   // the receiver that reads them.
   std::fill(donated_.begin(), donated_.end(), 0);
+  const std::uint32_t* ids = donor.ids.data() + start;
+  std::uint32_t largest = 0;
+  for (std::uint32_t i = 0; i < count; ++i) largest = std::max(largest, ids[i]);
+  if (count > 0 && largest / 64 >= donated_.size()) {
+    donated_.resize(WordsFor(largest + 1), 0);
+  }
+  // Through a local pointer: a store through the vector could change its
+  // own data pointer, as far as the compiler knows, and be read back each
+  // time.
+  std::uint64_t* words = donated_.data();
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint32_t id = donor.ids[start + i];
-    if (id / 64 >= donated_.size()) donated_.resize(WordsFor(id + 1), 0);
-    donated_[id / 64] |= std::uint64_t{1} << (id % 64);
+    words[ids[i] / 64] |= std::uint64_t{1} << (ids[i] % 64);
   }
 }
