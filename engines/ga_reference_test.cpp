@@ -199,20 +199,22 @@ class ModelGa {
     std::vector<Bin> injected(donor.bins.begin() + section.first,
                               donor.bins.begin() + section.second + 1);
     for (unsigned k = 0; k < insertion; ++k) {
-      if (!Conflicts(receiver.bins[k], injected, loose))
+      if (!LoosenIfShared(receiver.bins[k], injected, loose))
         child.push_back(receiver.bins[k]);
     }
     for (const Bin& bin : injected) child.push_back(bin);
     for (std::size_t k = insertion; k < receiver.bins.size(); ++k) {
-      if (!Conflicts(receiver.bins[k], injected, loose))
+      if (!LoosenIfShared(receiver.bins[k], injected, loose))
         child.push_back(receiver.bins[k]);
     }
     Reinsert(child, loose);
     return child;
   }
 
-  static bool Conflicts(const Bin& bin, const std::vector<Bin>& donors,
-                        std::vector<Item*>& loose) {
+  // Whether `bin` shares an item with the donated bins; if so, its other
+  // items are appended to `loose`, and the bin is dropped from the child.
+  static bool LoosenIfShared(const Bin& bin, const std::vector<Bin>& donors,
+                             std::vector<Item*>& loose) {
     std::vector<Item*> kept;
     for (Item* item : bin.items) {
       bool shared = false;
