@@ -112,7 +112,7 @@ void GaOperators::BuildChild(const Packing& receiver, const Packing& donor,
 void GaOperators::Loosen(const std::uint32_t* ids, std::uint32_t count,
                          LooseItems& loose) const {
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (!IsDonated(ids[i])) loose.Append(ids[i]);
+    if (!IsMarked(ids[i])) loose.Append(ids[i]);
   }
 }
 
@@ -235,16 +235,12 @@ void GaOperators::MarkDonors(const Packing& donor, std::uint32_t start,
   // the receiver that reads them.
   std::fill(donated_.begin(), donated_.end(), 0);
   const std::uint32_t* ids = donor.ids.data() + start;
-  std::uint32_t largest = 0;
-  for (std::uint32_t i = 0; i < count; ++i) largest = std::max(largest, ids[i]);
-  if (count > 0 && largest / 64 >= donated_.size()) {
-    donated_.resize(WordsFor(largest + 1), 0);
-  }
   // Through a local pointer: a store through the vector could change its
   // own data pointer, as far as the compiler knows, and be read back each
-  // time.
+  // time. The table has a bit for every item the packings may hold.
   std::uint64_t* words = donated_.data();
   for (std::uint32_t i = 0; i < count; ++i) {
+    assert(ids[i] / 64 < donated_.size());
     words[ids[i] / 64] |= std::uint64_t{1} << (ids[i] % 64);
   }
 }

@@ -82,11 +82,9 @@ class GaOperators {
                     LooseItems& loose);
   void MarkDonors(const Packing& donor, std::uint32_t start,
                   std::uint32_t count);
-  bool IsDonated(std::uint32_t id) const {
-    return id / 64 < donated_.size() && IsMarked(id);
-  }
-  // IsDonated for an item of a packing, all of which have a mark: the scan
-  // for shared bins reads every item of the receiver for every child.
+  // Whether item `id` is one of the donated bins'. Every item of a packing
+  // has a mark: the scan for shared bins reads one for each item of the
+  // receiver, for every child.
   bool IsMarked(std::uint32_t id) const {
     return (donated_[id / 64] >> (id % 64)) & 1;
   }
