@@ -43,19 +43,19 @@ void GlibcRandom::Seed(std::uint32_t seed) {
 void GlibcRandom::Refill() {
   std::memcpy(words_, words_ + kBatch, kWords * sizeof words_[0]);
   // The words three apart form three chains, each adding one older word per
-  // step; running them side by side in registers keeps every chain from
-  // waiting on the word it has just stored.
+  // step. The three run side by side in the lanes of one vector held in a
+  // register, so that no step waits on a word just stored; the fourth lane
+  // carries nothing, and its store is overwritten by the next step (the
+  // last one's falls on the spare word after the batch).
   static_assert(kBatch % kLag == 0, "whole steps of the three chains");
-  std::uint32_t a = words_[kWords - 3];
-  std::uint32_t b = words_[kWords - 2];
-  std::uint32_t c = words_[kWords - 1];
+  typedef std::uint32_t Words4 __attribute__((vector_size(16)));
+  Words4 chains;
+  std::memcpy(&chains, words_ + kWords - kLag, sizeof chains);
   for (int i = kWords; i < kWords + kBatch; i += kLag) {
-    a += words_[i - kWords];
-    b += words_[i + 1 - kWords];
-    c += words_[i + 2 - kWords];
-    words_[i] = a;
-    words_[i + 1] = b;
-    words_[i + 2] = c;
+    Words4 older;
+    std::memcpy(&older, words_ + i - kWords, sizeof older);
+    chains += older;
+    std::memcpy(words_ + i, &chains, sizeof chains);
   }
   next_ = kWords;
 }
@@ -126,11 +126,17 @@ const LeapTable& Leaps() {
 
 void GlibcRandom::Leap(std::uint64_t count) {
   const LeapTable& table = Leaps();
+  // The power of the lowest nonzero digit is taken as it is: a product
+  // with 1 would cost as much as any other.
   Poly power{};
   power[0] = 1;
+  bool one = true;  // Whether power is still 1.
   for (int level = 0; count != 0; ++level, count >>= 4) {
     const unsigned digit = count & 15;
-    if (digit != 0) power = Times(power, table.power[level][digit]);
+    if (digit == 0) continue;
+    power = one ? table.power[level][digit]
+                : Times(power, table.power[level][digit]);
+    one = false;
   }
   std::uint32_t* window = words_ + kBatch;
   std::uint32_t leapt[kWords];

@@ -60,7 +60,8 @@ class GlibcRandom {
 
   // The sequence r[] in order: the kWords words before the batch, then the
   // batch, in which r[i] = r[i - 3] + r[i - 31] in 32-bit arithmetic.
-  std::uint32_t words_[kWords + kBatch];
+  // One spare word at the end, for Refill()'s last store.
+  std::uint32_t words_[kWords + kBatch + 1];
   int next_ = kWords + kBatch;  // The word Next() returns next.
 };
 
