@@ -128,12 +128,11 @@ void GaOperators::InjectSection(const Packing& receiver, const Packing& donor,
   child_keys_ = keep_keys_ && receiver.carries_keys() && donor.carries_keys();
   StartChild(receiver, child);
   const std::uint32_t split = StartOf(receiver, insert_at);
-  KeepUnshared(receiver, 0, insert_at, 0, split, child, loose);
+  KeepUnshared(receiver, 0, insert_at, 0, child, loose);
   // The donated bins lie end to end, as the receiver's do.
   CopyBins(donor, first, last + 1, donor_start, donor_start + donor_count,
            child);
-  const auto end = static_cast<std::uint32_t>(receiver.ids.size());
-  KeepUnshared(receiver, insert_at, receiver.size(), split, end, child, loose);
+  KeepUnshared(receiver, insert_at, receiver.size(), split, child, loose);
   FinishChild(child);
 }
 
@@ -180,31 +179,114 @@ void GaOperators::FinishChild(Packing& child) const {
   }
 }
 
+namespace {
+
+// The most items a bin may hold for the quick path of the scan, which reads
+// and writes this many ids whatever the bin's count.
+constexpr std::uint32_t kQuickItems = 4;
+
+// Whether any of the `count` ids at `ids` is marked in `words`, one bit an
+// id. Reads kQuickItems ids without a branch on the count: the bins come in
+// no order of kept and dropped, so every branch on them would be a guess.
+// REQUIRES: count <= kQuickItems, and kQuickItems ids readable at `ids`.
+bool AnyOfFourMarked(const std::uint64_t* words, const std::uint32_t* ids,
+                     std::uint32_t count) {
+  std::uint32_t marks = 0;
+  for (std::uint32_t j = 0; j < kQuickItems; ++j) {
+    const std::uint32_t id = ids[j];
+    marks |= static_cast<std::uint32_t>((words[id / 64] >> (id % 64)) & 1) << j;
+  }
+  return (marks & ((1u << count) - 1)) != 0;
+}
+
+bool AnyMarked(const std::uint64_t* words, const std::uint32_t* ids,
+               std::uint32_t count) {
+  std::uint64_t marks = 0;
+  for (std::uint32_t j = 0; j < count; ++j)
+    marks |= words[ids[j] / 64] >> (ids[j] % 64);
+  return (marks & 1) != 0;
+}
+
+// The child's arrays as the scan for kept bins writes them, and its cursors.
+struct ChildCursor {
+  std::uint32_t* ids;
+  double* used;
+  std::uint32_t* counts;
+  BinKeys* keys;  // Null when the child carries none.
+  std::size_t kept_ids, kept_bins;
+
+  ChildCursor(Packing& child, bool with_keys, std::size_t ids_at,
+              std::size_t bins_at)
+      : ids(child.ids.data()),
+        used(child.used.data()),
+        counts(child.counts.data()),
+        keys(with_keys ? child.keys.data() : nullptr),
+        kept_ids(ids_at),
+        kept_bins(bins_at) {}
+};
+
+// Writes the `count` ids at `ids` at the cursor, of which `readable` may be
+// read, and returns whether one of them is marked in `words`. A bin of a few
+// items has more written, and is written even when marked: the scan branches
+// on neither, as the bins come in no order of kept and dropped.
+// Inlined: called for every bin of every child, with the cursor in
+// registers.
+[[gnu::always_inline]] inline bool WriteIds(
+    const std::uint64_t* words, const std::uint32_t* ids, std::uint32_t count,
+    std::size_t readable, ChildCursor& at, std::vector<std::uint32_t>& to) {
+  if (count <= kQuickItems && readable >= kQuickItems &&
+      at.kept_ids + kQuickItems <= to.size()) {
+    std::memcpy(at.ids + at.kept_ids, ids, kQuickItems * sizeof(*ids));
+    return AnyOfFourMarked(words, ids, count);
+  }
+  if (AnyMarked(words, ids, count)) return true;
+  GrowTo(to, at.kept_ids + count);
+  at.ids = to.data();
+  CopyRun(ids, count, at.ids + at.kept_ids);
+  return false;
+}
+
+}  // namespace
+
 void GaOperators::KeepUnshared(const Packing& receiver, std::size_t from,
                                std::size_t to, std::uint32_t start,
-                               std::uint32_t end, Packing& child,
-                               LooseItems& loose) {
+                               Packing& child, LooseItems& loose) {
+  // Every bin is written to the child, and the cursors move past the kept
+  // ones only: a dropped bin is overwritten by the next.
+  GrowTo(dropped_, to - from);
+  DroppedBin* dropped = dropped_.data();
+  std::size_t drops = 0;
+  const std::uint64_t* words = donated_.data();
   const std::uint32_t* ids = receiver.ids.data();
+  const std::size_t all_ids = receiver.ids.size();
   const std::uint32_t* counts = receiver.counts.data();
-  // One scan over the items finds the donated ones; the bins between those
-  // that hold one are kept, copied a run at a time.
-  std::size_t bin = from;
-  std::uint32_t bin_start = start;
-  std::size_t run_first = from;
-  std::uint32_t run_start = start;
+  const double* used = receiver.used.data();
+  const BinKeys* keys = receiver.keys.data();
+  ChildCursor at(child, child_keys_, child_ids_, child_bins_);
   std::uint32_t i = start;
-  while (true) {
-    while (i < end && !IsMarked(ids[i])) ++i;
-    if (i == end) break;
-    while (bin_start + counts[bin] <= i) bin_start += counts[bin++];
-    CopyBins(receiver, run_first, bin, run_start, bin_start, child);
-    Loosen(ids + bin_start, counts[bin], loose);
-    bin_start += counts[bin++];
-    run_first = bin;
-    run_start = bin_start;
-    i = bin_start;
+  for (std::size_t bin = from; bin < to; ++bin) {
+    if (at.kept_bins == child.used.size()) {
+      // Seldom: the child outgrows its receiver.
+      GrowBins(at.kept_bins + 1, child);
+      at = ChildCursor(child, child_keys_, at.kept_ids, at.kept_bins);
+    }
+    const std::uint32_t count = counts[bin];
+    const bool shared =
+        WriteIds(words, ids + i, count, all_ids - i, at, child.ids);
+    at.used[at.kept_bins] = used[bin];
+    at.counts[at.kept_bins] = count;
+    if (at.keys != nullptr) at.keys[at.kept_bins] = keys[bin];
+    dropped[drops] = {i, count};
+    drops += shared;
+    at.kept_bins += !shared;
+    at.kept_ids += shared ? 0 : count;
+    i += count;
   }
-  CopyBins(receiver, run_first, to, run_start, end, child);
+  child_ids_ = at.kept_ids;
+  child_bins_ = at.kept_bins;
+  for (std::size_t d = 0; d < drops; ++d) {
+    Loosen(ids + dropped[d].start, dropped[d].count, loose);
+  }
 }
 
 void GaOperators::CopyBins(const Packing& from_packing, std::size_t first,

@@ -74,12 +74,11 @@ class GaOperators {
   Section DrawSection(std::size_t bin_count);
   void BuildChild(const Packing& receiver, const Packing& donor,
                   Section donated, std::size_t insert_at, Packing& child);
-  // Copies the receiver's bins from..to that share nothing with the donated
-  // bins into `child`; the others' undonated items become loose. The bins
-  // lie at `start`..`end` of the receiver's ids.
+  // Copies the receiver's bins from..to - 1 that share nothing with the
+  // donated bins into `child`; the others' undonated items become loose, in
+  // their order. The bins' ids start at `start` of the receiver's.
   void KeepUnshared(const Packing& receiver, std::size_t from, std::size_t to,
-                    std::uint32_t start, std::uint32_t end, Packing& child,
-                    LooseItems& loose);
+                    std::uint32_t start, Packing& child, LooseItems& loose);
   void MarkDonors(const Packing& donor, std::uint32_t start,
                   std::uint32_t count);
   // Whether item `id` is one of the donated bins'. Every item of a packing
@@ -119,6 +118,12 @@ class GaOperators {
   // A bit an item keeps the marks in the nearest cache, where the scan of
   // the receiver reads one for each of its items.
   std::vector<std::uint64_t> donated_;
+  // The receiver's bins that share an item with the donated ones, as the
+  // scan for them finds them: where their ids start, and how many.
+  struct DroppedBin {
+    std::uint32_t start, count;
+  };
+  std::vector<DroppedBin> dropped_;
   LooseItems loose_;  // Of the packing being repaired.
   // Working storage: bin starts of the packing being repaired, loose ids in
   // order, and the children under construction (after a swap they hold the

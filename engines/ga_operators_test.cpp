@@ -148,6 +148,89 @@ TEST_F(InjectionTest, AWholeDonorLeavesOnlyItsOwnBins) {
   EXPECT_TRUE(loose.empty());
 }
 
+// The receiver's bins split into random bins of 0 to `most` items each.
+std::vector<Bin> RandomBins(std::vector<Item*> items, int most,
+                            std::mt19937& gen) {
+  std::shuffle(items.begin(), items.end(), gen);
+  std::vector<Bin> bins;
+  for (std::size_t i = 0; i < items.size();) {
+    const auto count = static_cast<std::size_t>(
+        std::uniform_int_distribution<int>(0, most)(gen));
+    const std::size_t end = std::min(items.size(), i + count);
+    bins.push_back(MakeBin(10, {items.begin() + i, items.begin() + end}));
+    i = end;
+  }
+  return bins;
+}
+
+// The child as the rule reads: the receiver's bins that share no item with
+// the donated ones, with those inserted before bin `insert_at`; the other
+// items of each dropped bin appended to `loose`, in bin order.
+std::vector<Bin> PlainChild(const std::vector<Bin>& receiver,
+                            const std::vector<Bin>& donated,
+                            std::size_t insert_at, std::vector<Item*>& loose) {
+  std::vector<Bin> child;
+  for (std::size_t k = 0; k <= receiver.size(); ++k) {
+    if (k == insert_at)
+      child.insert(child.end(), donated.begin(), donated.end());
+    if (k == receiver.size()) break;
+    std::vector<Item*> kept;
+    for (Item* item : receiver[k].items) {
+      bool shared = false;
+      for (const Bin& bin : donated) {
+        for (const Item* other : bin.items) shared |= other == item;
+      }
+      if (!shared) kept.push_back(item);
+    }
+    if (kept.size() == receiver[k].items.size()) {
+      child.push_back(receiver[k]);
+    } else {
+      loose.insert(loose.end(), kept.begin(), kept.end());
+    }
+  }
+  return child;
+}
+
+// Bins of every item count, the last bins of the ids, and children with more
+// bins or ids than their receiver, against the rule. One operator object and
+// one child for every round, so that storage left by a larger child is
+// reused. All items are alike, so the loose items keep the order they came
+// loose in.
+TEST(InjectSectionTest, KeepsAndDropsBinsOfAnyCountAsTheRuleSays) {
+  std::mt19937 gen(12);
+  std::vector<std::pair<std::string, double>> sized;
+  for (int k = 0; k < 60; ++k) sized.emplace_back("i" + std::to_string(k), 1);
+  const Items items(sized);
+  const std::vector<Item*>& all = items.all();
+  EngineDraws draws;
+  GaOperators operators(all, draws);
+  Packing child;
+  const int most[] = {1, 3, 5, 9};
+  for (unsigned round = 0; round < 500; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::vector<Bin> receiver = RandomBins(all, most[round % 4], gen);
+    const std::vector<Bin> donor = RandomBins(all, most[round / 4 % 4], gen);
+    auto pick = [&gen](std::size_t lo, std::size_t hi) {
+      return std::uniform_int_distribution<std::size_t>(lo, hi)(gen);
+    };
+    const std::size_t first = pick(0, donor.size() - 1);
+    const std::size_t last = pick(first, donor.size() - 1);
+    const std::size_t insert_at = pick(0, receiver.size());
+    std::vector<Item*> expected_loose;
+    const std::vector<Bin> expected =
+        PlainChild(receiver, {donor.begin() + first, donor.begin() + last + 1},
+                   insert_at, expected_loose);
+    LooseItems loose(all);
+    operators.InjectSection(PackingOf(receiver, 10), PackingOf(donor, 10),
+                            first, last, insert_at, child, loose);
+    ASSERT_EQ(Names(child, all), Names(expected));
+    ASSERT_EQ(Names(loose.items()), Names(expected_loose));
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      ASSERT_EQ(child.used[k], expected[k].used) << "bin " << k;
+    }
+  }
+}
+
 // Two random packings of the same items.
 struct Parents {
   RandomCase items;
