@@ -14,7 +14,7 @@ GaOperators::GaOperators(const std::vector<Item*>& items, EngineDraws& draws,
   for (const Item* item : items) ids = std::max(ids, item->id + 1);
   sizes_.assign(ids, 0);
   items_.assign(ids, nullptr);
-  donated_.assign(WordsFor(ids), 0);
+  donated_.assign(ids, 0);
   for (Item* item : items) {
     sizes_[item->id] = item->size;
     items_[item->id] = item;
@@ -109,13 +109,6 @@ void GaOperators::BuildChild(const Packing& receiver, const Packing& donor,
   Reinsert(child, loose_);
 }
 
-void GaOperators::Loosen(const std::uint32_t* ids, std::uint32_t count,
-                         LooseItems& loose) const {
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (!IsMarked(ids[i])) loose.Append(ids[i]);
-  }
-}
-
 void GaOperators::InjectSection(const Packing& receiver, const Packing& donor,
                                 std::size_t first, std::size_t last,
                                 std::size_t insert_at, Packing& child,
@@ -184,66 +177,108 @@ namespace {
 // The most items a bin may hold for the quick path of the scan, which reads
 // and writes this many ids whatever the bin's count.
 constexpr std::uint32_t kQuickItems = 4;
+// Bits 0 to count - 1.
+constexpr std::uint8_t kFirstBits[kQuickItems + 1] = {0, 1, 3, 7, 15};
 
-// Whether any of the `count` ids at `ids` is marked in `words`, one bit an
-// id. Reads kQuickItems ids without a branch on the count: the bins come in
-// no order of kept and dropped, so every branch on them would be a guess.
-// REQUIRES: count <= kQuickItems, and kQuickItems ids readable at `ids`.
-bool AnyOfFourMarked(const std::uint64_t* words, const std::uint32_t* ids,
-                     std::uint32_t count) {
-  std::uint32_t marks = 0;
-  for (std::uint32_t j = 0; j < kQuickItems; ++j) {
-    const std::uint32_t id = ids[j];
-    marks |= static_cast<std::uint32_t>((words[id / 64] >> (id % 64)) & 1) << j;
-  }
-  return (marks & ((1u << count) - 1)) != 0;
-}
-
-bool AnyMarked(const std::uint64_t* words, const std::uint32_t* ids,
-               std::uint32_t count) {
-  std::uint64_t marks = 0;
-  for (std::uint32_t j = 0; j < count; ++j)
-    marks |= words[ids[j] / 64] >> (ids[j] % 64);
-  return (marks & 1) != 0;
-}
-
-// The child's arrays as the scan for kept bins writes them, and its cursors.
-struct ChildCursor {
+// What the scan for kept bins writes: the child's arrays, with its cursors,
+// and the ids that come loose.
+struct ScanCursor {
   std::uint32_t* ids;
   double* used;
   std::uint32_t* counts;
   BinKeys* keys;  // Null when the child carries none.
   std::size_t kept_ids, kept_bins;
+  std::uint32_t* loosened;
+  std::size_t loose_ids = 0;
 
-  ChildCursor(Packing& child, bool with_keys, std::size_t ids_at,
-              std::size_t bins_at)
-      : ids(child.ids.data()),
-        used(child.used.data()),
-        counts(child.counts.data()),
-        keys(with_keys ? child.keys.data() : nullptr),
-        kept_ids(ids_at),
-        kept_bins(bins_at) {}
+  ScanCursor(Packing& child, bool with_keys, std::size_t ids_at,
+             std::size_t bins_at, std::uint32_t* loosened_ids)
+      : kept_ids(ids_at), kept_bins(bins_at), loosened(loosened_ids) {
+    Point(child, with_keys);
+  }
+  // Points at the child's arrays, after they grew.
+  void Point(Packing& child, bool with_keys) {
+    ids = child.ids.data();
+    used = child.used.data();
+    counts = child.counts.data();
+    keys = with_keys ? child.keys.data() : nullptr;
+  }
 };
 
-// Writes the `count` ids at `ids` at the cursor, of which `readable` may be
-// read, and returns whether one of them is marked in `words`. A bin of a few
-// items has more written, and is written even when marked: the scan branches
-// on neither, as the bins come in no order of kept and dropped.
-// Inlined: called for every bin of every child, with the cursor in
-// registers.
-[[gnu::always_inline]] inline bool WriteIds(
-    const std::uint64_t* words, const std::uint32_t* ids, std::uint32_t count,
-    std::size_t readable, ChildCursor& at, std::vector<std::uint32_t>& to) {
-  if (count <= kQuickItems && readable >= kQuickItems &&
-      at.kept_ids + kQuickItems <= to.size()) {
-    std::memcpy(at.ids + at.kept_ids, ids, kQuickItems * sizeof(*ids));
-    return AnyOfFourMarked(words, ids, count);
+// Writes the `count` ids at `ids` at the cursor and returns whether one of
+// them is marked (`marked` has a byte per id); if so, the others come loose.
+// All kQuickItems ids are read and written whatever the count, and written
+// even when marked, as are those among the loose ones that are not: the scan
+// branches on neither, as the bins come in no order of kept and dropped.
+// REQUIRES: count <= kQuickItems; kQuickItems ids readable at `ids` and
+// writable at the cursor.
+[[gnu::always_inline]] inline bool WriteFew(const std::uint8_t* marked,
+                                            const std::uint32_t* ids,
+                                            std::uint32_t count,
+                                            ScanCursor& at) {
+  std::memcpy(at.ids + at.kept_ids, ids, kQuickItems * sizeof(*ids));
+  const std::uint32_t marks = (marked[ids[0]] | marked[ids[1]] << 1 |
+                               marked[ids[2]] << 2 | marked[ids[3]] << 3) &
+                              kFirstBits[count];
+  const std::uint32_t loose = marks != 0 ? ~marks & kFirstBits[count] : 0u;
+  for (std::uint32_t j = 0; j < kQuickItems; ++j) {
+    at.loosened[at.loose_ids] = ids[j];
+    at.loose_ids += (loose >> j) & 1;
   }
-  if (AnyMarked(words, ids, count)) return true;
+  return marks != 0;
+}
+
+// The same for a bin of any count, written only when kept, into `to`, the
+// child's ids, grown when they are short.
+bool WriteMany(const std::uint8_t* marked, const std::uint32_t* ids,
+               std::uint32_t count, ScanCursor& at,
+               std::vector<std::uint32_t>& to) {
+  std::uint32_t marks = 0;
+  for (std::uint32_t j = 0; j < count; ++j) marks |= marked[ids[j]];
+  if (marks != 0) {
+    for (std::uint32_t j = 0; j < count; ++j) {
+      if (marked[ids[j]] == 0) at.loosened[at.loose_ids++] = ids[j];
+    }
+    return true;
+  }
   GrowTo(to, at.kept_ids + count);
   at.ids = to.data();
   CopyRun(ids, count, at.ids + at.kept_ids);
   return false;
+}
+
+// Writes bin `bin` of `receiver` at the cursor, and moves past it if kept.
+[[gnu::always_inline]] inline void WriteBin(const Packing& receiver,
+                                            std::size_t bin,
+                                            std::uint32_t count, bool shared,
+                                            ScanCursor& at) {
+  at.used[at.kept_bins] = receiver.used[bin];
+  at.counts[at.kept_bins] = count;
+  if (at.keys != nullptr) at.keys[at.kept_bins] = receiver.keys[bin];
+  at.kept_bins += !shared;
+  at.kept_ids += shared ? 0 : count;
+}
+
+// Where the scan is in the receiver: its next bin, and that bin's first id.
+struct ScanPlace {
+  std::size_t bin, id;
+};
+
+// Writes the bin at `place` at the cursor and moves past it; `room` tells
+// that kQuickItems ids can be read there and written at the cursor.
+[[gnu::always_inline]] inline void ScanBin(const Packing& receiver,
+                                           const std::uint8_t* marked,
+                                           bool room, ScanPlace& place,
+                                           ScanCursor& at,
+                                           std::vector<std::uint32_t>& to) {
+  const std::uint32_t count = receiver.counts[place.bin];
+  const std::uint32_t* ids = receiver.ids.data() + place.id;
+  const bool shared = room && count <= kQuickItems
+                          ? WriteFew(marked, ids, count, at)
+                          : WriteMany(marked, ids, count, at, to);
+  WriteBin(receiver, place.bin, count, shared, at);
+  place.id += count;
+  ++place.bin;
 }
 
 }  // namespace
@@ -253,40 +288,33 @@ void GaOperators::KeepUnshared(const Packing& receiver, std::size_t from,
                                Packing& child, LooseItems& loose) {
   // Every bin is written to the child, and the cursors move past the kept
   // ones only: a dropped bin is overwritten by the next.
-  GrowTo(dropped_, to - from);
-  DroppedBin* dropped = dropped_.data();
-  std::size_t drops = 0;
-  const std::uint64_t* words = donated_.data();
-  const std::uint32_t* ids = receiver.ids.data();
+  const std::uint8_t* marked = donated_.data();
   const std::size_t all_ids = receiver.ids.size();
-  const std::uint32_t* counts = receiver.counts.data();
-  const double* used = receiver.used.data();
-  const BinKeys* keys = receiver.keys.data();
-  ChildCursor at(child, child_keys_, child_ids_, child_bins_);
-  std::uint32_t i = start;
-  for (std::size_t bin = from; bin < to; ++bin) {
+  GrowTo(loosened_, all_ids + kQuickItems);
+  ScanCursor at(child, child_keys_, child_ids_, child_bins_, loosened_.data());
+  // The cursors move no faster than the scan: up to these bounds neither
+  // can pass the end of the child's arrays, nor the scan that of the
+  // receiver's ids, and no bin needs a check of room.
+  const std::size_t quick_bins =
+      std::min(to, from + child.used.size() - at.kept_bins);
+  const std::size_t id_room =
+      std::min(all_ids, child.ids.size() + start - at.kept_ids);
+  ScanPlace place{from, start};
+  while (place.bin < quick_bins && place.id + kQuickItems <= id_room) {
+    ScanBin(receiver, marked, true, place, at, child.ids);
+  }
+  while (place.bin < to) {
     if (at.kept_bins == child.used.size()) {
-      // Seldom: the child outgrows its receiver.
       GrowBins(at.kept_bins + 1, child);
-      at = ChildCursor(child, child_keys_, at.kept_ids, at.kept_bins);
+      at.Point(child, child_keys_);
     }
-    const std::uint32_t count = counts[bin];
-    const bool shared =
-        WriteIds(words, ids + i, count, all_ids - i, at, child.ids);
-    at.used[at.kept_bins] = used[bin];
-    at.counts[at.kept_bins] = count;
-    if (at.keys != nullptr) at.keys[at.kept_bins] = keys[bin];
-    dropped[drops] = {i, count};
-    drops += shared;
-    at.kept_bins += !shared;
-    at.kept_ids += shared ? 0 : count;
-    i += count;
+    const bool room = place.id + kQuickItems <= all_ids &&
+                      at.kept_ids + kQuickItems <= child.ids.size();
+    ScanBin(receiver, marked, room, place, at, child.ids);
   }
   child_ids_ = at.kept_ids;
   child_bins_ = at.kept_bins;
-  for (std::size_t d = 0; d < drops; ++d) {
-    Loosen(ids + dropped[d].start, dropped[d].count, loose);
-  }
+  for (std::size_t k = 0; k < at.loose_ids; ++k) loose.Append(at.loosened[k]);
 }
 
 void GaOperators::CopyBins(const Packing& from_packing, std::size_t first,
@@ -313,16 +341,16 @@ void GaOperators::CopyBins(const Packing& from_packing, std::size_t first,
 
 void GaOperators::MarkDonors(const Packing& donor, std::uint32_t start,
                              std::uint32_t count) {
-  // Clearing every mark costs a bit an item, far less than the scan of
+  // Clearing every mark costs a byte an item, far less than the scan of
   // the receiver that reads them.
   std::fill(donated_.begin(), donated_.end(), 0);
   const std::uint32_t* ids = donor.ids.data() + start;
   // Through a local pointer: a store through the vector could change its
   // own data pointer, as far as the compiler knows, and be read back each
-  // time. The table has a bit for every item the packings may hold.
-  std::uint64_t* words = donated_.data();
+  // time. The table has a byte for every item the packings may hold.
+  std::uint8_t* marked = donated_.data();
   for (std::uint32_t i = 0; i < count; ++i) {
-    assert(ids[i] / 64 < donated_.size());
-    words[ids[i] / 64] |= std::uint64_t{1} << (ids[i] % 64);
+    assert(ids[i] < donated_.size());
+    marked[ids[i]] = 1;
   }
 }

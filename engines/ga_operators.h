@@ -81,14 +81,6 @@ class GaOperators {
                     std::uint32_t start, Packing& child, LooseItems& loose);
   void MarkDonors(const Packing& donor, std::uint32_t start,
                   std::uint32_t count);
-  // Whether item `id` is one of the donated bins'. Every item of a packing
-  // has a mark: the scan for shared bins reads one for each item of the
-  // receiver, for every child.
-  bool IsMarked(std::uint32_t id) const {
-    return (donated_[id / 64] >> (id % 64)) & 1;
-  }
-  // Words of marks for `ids` item ids.
-  static std::size_t WordsFor(std::size_t ids) { return (ids + 63) / 64; }
   // Copies bins first..last - 1 of `from_packing`, whose ids lie from
   // `ids_from` to `ids_to`, to the end of `child`.
   // The child is written through two cursors, its ids' and its bins', into
@@ -105,25 +97,19 @@ class GaOperators {
   void LendKeys(Packing& bins);
   // Works out again the keys of the bins the last first fit put items in.
   void UpdatePlacedKeys(Packing& bins);
-  // Makes the items at `ids` that are not donated loose, in their order.
-  void Loosen(const std::uint32_t* ids, std::uint32_t count,
-              LooseItems& loose) const;
 
   EngineDraws& draws_;  // The engine's generator.
   bool keep_keys_;
   std::vector<double> sizes_;  // Item sizes by id.
   std::vector<Item*> items_;   // Items by id, for the first fit of a list.
   FirstFitter first_fit_;
-  // Bit id % 64 of word id / 64 marks item id as one of the donated bins'.
-  // A bit an item keeps the marks in the nearest cache, where the scan of
-  // the receiver reads one for each of its items.
-  std::vector<std::uint64_t> donated_;
-  // The receiver's bins that share an item with the donated ones, as the
-  // scan for them finds them: where their ids start, and how many.
-  struct DroppedBin {
-    std::uint32_t start, count;
-  };
-  std::vector<DroppedBin> dropped_;
+  // Byte id is 1 when item id is one of the donated bins', else 0. The scan
+  // of the receiver reads one for each of its items: a byte is read in one
+  // step, where a bit would take three.
+  std::vector<std::uint8_t> donated_;
+  // The ids the scan for kept bins makes loose, in order: they join the
+  // loose items after the scan.
+  std::vector<std::uint32_t> loosened_;
   LooseItems loose_;  // Of the packing being repaired.
   // Working storage: bin starts of the packing being repaired, loose ids in
   // order, and the children under construction (after a swap they hold the
