@@ -9,7 +9,7 @@
 void FirstFitter::Place(Packing& packing, std::vector<std::uint32_t>& starts,
                         const std::vector<std::uint32_t>& gapped,
                         const std::uint32_t* ids, std::size_t count,
-                        const double* sizes) {
+                        ItemSizes sizes) {
   const std::size_t old_bins = packing.size();
   FindCandidates(packing, ids, count, sizes);
   // Every item opens at most one bin, so this many slots always suffice.
@@ -55,7 +55,7 @@ bool AnyWithRoom(const double* used, double capacity, double size) {
 
 void FirstFitter::FindCandidates(const Packing& packing,
                                  const std::uint32_t* ids, std::size_t count,
-                                 const double* sizes) {
+                                 ItemSizes sizes) {
   // Rooms only shrink, so a bin without room for the smallest item to place
   // never takes any: the tree leaves it out. In a packing of any size those
   // are nearly all its bins.

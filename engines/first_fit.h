@@ -30,14 +30,14 @@ class FirstFitter {
   // where bin k starts now for every bin that took an item.
   void Place(Packing& packing, std::vector<std::uint32_t>& starts,
              const std::vector<std::uint32_t>& gapped, const std::uint32_t* ids,
-             std::size_t count, const double* sizes);
+             std::size_t count, ItemSizes sizes);
   // After Place: for each item placed, in order, the bin it went into.
   const std::vector<std::uint32_t>& placed_bins() const { return bin_of_; }
 
  private:
   // The bins of `packing` that could take one of the `count` items `ids`.
   void FindCandidates(const Packing& packing, const std::uint32_t* ids,
-                      std::size_t count, const double* sizes);
+                      std::size_t count, ItemSizes sizes);
   // Adds an empty bin at the end of `packing`, and as the last candidate.
   void OpenBin(Packing& packing);
   // Builds the tree over the candidates' rooms with `slots` leaves.

@@ -43,7 +43,7 @@ TEST(FirstFitTest, PicksTheSameBinsAsTheScanAndLaysThemEndToEnd) {
     const std::vector<std::uint32_t> ids = IdsOf(c.loose);
     FirstFitter fitter;
     fitter.Place(fast, starts, gapped, ids.data(), ids.size(),
-                 by_id.sizes.data());
+                 by_id.table());
     std::vector<Bin> linear = c.bins;
     model::FirstFit(linear, c.loose, c.capacity);
     ASSERT_EQ(fast.ids.size(), all.size());
@@ -67,7 +67,7 @@ TEST(FirstFitTest, FillsEarlierBinsBeforeOpeningNew) {
   bins.capacity = 10;
   std::vector<std::uint32_t> starts;
   FirstFitter().Place(bins, starts, {}, ids.data(), ids.size(),
-                      by_id.sizes.data());
+                      by_id.table());
   EXPECT_EQ(Names(BinsOf(bins, items.all())), "a c | b d e | f | ");
   EXPECT_EQ(bins.used[0], 10);
   EXPECT_EQ(starts, (std::vector<std::uint32_t>{0, 2, 5}));
@@ -119,7 +119,7 @@ TEST(FirstFitTest, BinsWithRoomForExactlyTheItemTakeIt) {
     const std::vector<std::uint32_t> ids = IdsOf(loose);
     const ById by_id(items.all());
     FirstFitter().Place(packing, starts, {}, ids.data(), ids.size(),
-                        by_id.sizes.data());
+                        by_id.table());
     EXPECT_EQ(Names(packing, items.all()), c.expected);
   }
 }

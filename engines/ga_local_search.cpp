@@ -35,7 +35,7 @@ struct Pass {
   Packing& packing;
   const std::vector<std::uint32_t>& starts;
   LooseItems& loose;
-  const double* sizes;
+  ItemSizes sizes;
   EngineDraws& draws;
   SettledBins& settled;
   PassRecord& record;
@@ -108,7 +108,7 @@ void LoadSizesAhead(const Pass& pass, std::size_t bin) {
   const std::uint32_t count =
       std::min<std::uint32_t>(pass.packing.counts[bin], 4);
   for (std::uint32_t j = 0; j < count; ++j)
-    __builtin_prefetch(&pass.sizes[ids[j]]);
+    pass.sizes.LoadAhead(ids[j]);
 }
 
 void LoadAhead(const Pass& pass, const PassRecord& last, std::size_t i) {
@@ -142,7 +142,7 @@ void Revisit(Pass& pass, const PassRecord& last) {
 }  // namespace
 
 void Improve(Packing& packing, const std::vector<std::uint32_t>& starts,
-             LooseItems& loose, const double* sizes, EngineDraws& draws,
+             LooseItems& loose, ItemSizes sizes, EngineDraws& draws,
              SettledBins& settled, std::vector<std::uint32_t>& shrunk) {
   shrunk.clear();
   if (loose.empty()) return;

@@ -120,7 +120,7 @@ inline bool ReplaceThreeByTwo(BinSlice bin, LooseItems& loose,
 // open, while the loose items reach no further: every other bin is as
 // settled as it was.
 void Improve(Packing& packing, const std::vector<std::uint32_t>& starts,
-             LooseItems& loose, const double* sizes, EngineDraws& draws,
+             LooseItems& loose, ItemSizes sizes, EngineDraws& draws,
              SettledBins& settled, std::vector<std::uint32_t>& shrunk);
 
 #endif  // QUARRIMEL_ENGINES_GA_LOCAL_SEARCH_H_

@@ -30,7 +30,7 @@ bool OnBlock(Move move, Bin& bin, LooseItems& loose,
   Packing packing = PackingOf({bin}, bin.capacity);
   const ById by_id(all);
   const BinSlice slice{packing.ids.data(), packing.counts[0], packing.used[0],
-                       packing.capacity, by_id.sizes.data()};
+                       packing.capacity, by_id.table()};
   const bool changed = move(slice, loose, draws);
   bin = BinsOf(packing, all)[0];
   return changed;
@@ -96,10 +96,10 @@ TEST(ReplaceMovesTest, ImproveMatchesTheModel) {
     EngineDraws fast_draws(round);
     model::Draws model_draws(round);
     SettledBins settled;
-    settled.Reset(block, starts, ById(all).sizes.data());
+    settled.Reset(block, starts, ById(all).table());
     const std::vector<std::uint32_t> counts = block.counts;
     std::vector<std::uint32_t> shrunk;
-    Improve(block, starts, fast_loose, ById(all).sizes.data(), fast_draws,
+    Improve(block, starts, fast_loose, ById(all).table(), fast_draws,
             settled, shrunk);
     std::vector<std::uint32_t> fewer;  // Bins left with fewer items.
     for (std::size_t k = 0; k < counts.size(); ++k) {

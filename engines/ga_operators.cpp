@@ -12,11 +12,9 @@ GaOperators::GaOperators(const std::vector<Item*>& items, EngineDraws& draws,
     : draws_(draws), keep_keys_(keep_keys), loose_(items) {
   std::size_t ids = 0;
   for (const Item* item : items) ids = std::max(ids, item->id + 1);
-  sizes_.assign(ids, 0);
   items_.assign(ids, nullptr);
   donated_.assign(ids, 0);
   for (Item* item : items) {
-    sizes_[item->id] = item->size;
     items_[item->id] = item;
   }
 }
@@ -53,11 +51,11 @@ void GaOperators::Reinsert(Packing& bins, LooseItems& loose) {
   if (loose.empty()) return;
   StartsOf(bins, starts_);
   LendKeys(bins);
-  Improve(bins, starts_, loose, sizes_.data(), draws_, settled_, shrunk_);
+  Improve(bins, starts_, loose, sizes(), draws_, settled_, shrunk_);
   if (!loose.empty() || !shrunk_.empty()) {
     loose.Ids(loose_ids_);
     first_fit_.Place(bins, starts_, shrunk_, loose_ids_.data(),
-                     loose_ids_.size(), sizes_.data());
+                     loose_ids_.size(), sizes());
     loose.clear();
     if (keep_keys_) UpdatePlacedKeys(bins);
   }
@@ -68,14 +66,14 @@ void GaOperators::LendKeys(Packing& bins) {
   if (keep_keys_ && bins.carries_keys()) {
     settled_.Swap(bins.keys);
   } else {
-    settled_.Reset(bins, starts_, sizes_.data());
+    settled_.Reset(bins, starts_, sizes());
   }
 }
 
 void GaOperators::UpdatePlacedKeys(Packing& bins) {
   // First fit laid the bins out anew, and left the starts of these.
   for (const std::uint32_t k : first_fit_.placed_bins()) {
-    settled_.Update(k, bins, starts_, sizes_.data());
+    settled_.Update(k, bins, starts_, sizes());
   }
 }
 
@@ -87,10 +85,10 @@ void GaOperators::FirstFit(Packing& bins, const std::vector<Item*>& items) {
   StartsOf(bins, starts_);
   shrunk_.clear();
   first_fit_.Place(bins, starts_, shrunk_, loose_ids_.data(), loose_ids_.size(),
-                   sizes_.data());
+                   sizes());
   if (keep_keys_) {
     StartsOf(bins, starts_);
-    settled_.Reset(bins, starts_, sizes_.data());
+    settled_.Reset(bins, starts_, sizes());
     settled_.Swap(bins.keys);
   }
 }

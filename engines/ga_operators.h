@@ -64,7 +64,7 @@ class GaOperators {
                      Packing& child, LooseItems& loose);
 
   // Item sizes by id.
-  const double* sizes() const { return sizes_.data(); }
+  ItemSizes sizes() const { return loose_.sizes(); }
 
  private:
   struct Section {
@@ -100,7 +100,6 @@ class GaOperators {
 
   EngineDraws& draws_;  // The engine's generator.
   bool keep_keys_;
-  std::vector<double> sizes_;  // Item sizes by id.
   std::vector<Item*> items_;   // Items by id, for the first fit of a list.
   FirstFitter first_fit_;
   // Byte id is 1 when item id is one of the donated bins', else 0. The scan

@@ -46,9 +46,9 @@ TEST(ReinsertTest, LeavesNoLooseItemAndNoOverfullBin) {
     std::vector<std::uint32_t> starts;
     StartsOf(block, starts);
     SettledBins settled;
-    settled.Reset(block, starts, ById(all).sizes.data());
+    settled.Reset(block, starts, ById(all).table());
     std::vector<std::uint32_t> shrunk;
-    Improve(block, starts, improved, ById(all).sizes.data(), alone, settled,
+    Improve(block, starts, improved, ById(all).table(), alone, settled,
             shrunk);
     std::vector<Bin> expected = BinsOf(block, all, &starts);
     model::FirstFit(expected, improved.items(), c.capacity);
@@ -344,7 +344,7 @@ TEST(CrossoverTest, OneOperatorObjectKeepsEveryChildWhole) {
 
 // Keys a packing carries must be those its bins have now: a stale key could
 // pass over a bin that can trade, and the run would part from the algorithm.
-void ExpectKeysOfItsBins(const Packing& packing, const double* sizes) {
+void ExpectKeysOfItsBins(const Packing& packing, ItemSizes sizes) {
   ASSERT_TRUE(packing.carries_keys());
   std::vector<std::uint32_t> starts;
   StartsOf(packing, starts);
@@ -389,7 +389,7 @@ TEST(KeptKeysTest, FollowEveryOperatorAndChangeNoPacking) {
       kept.Mutate(with_keys[x].bins);
       plain.Mutate(without[x].bins);
       for (std::size_t i = 0; i < with_keys.size(); ++i) {
-        ExpectKeysOfItsBins(with_keys[i].bins, by_id.sizes.data());
+        ExpectKeysOfItsBins(with_keys[i].bins, by_id.table());
         ASSERT_TRUE(without[i].bins.keys.empty());
         ASSERT_EQ(Names(with_keys[i].bins, all), Names(without[i].bins, all));
       }

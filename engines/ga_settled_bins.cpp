@@ -21,7 +21,7 @@ double TripleFloor(double a, double b, double c) {
 }  // namespace
 
 BinFloors FloorsOf(const std::uint32_t* ids, std::uint32_t count,
-                   const double* sizes) {
+                   ItemSizes sizes) {
   constexpr double kNone = std::numeric_limits<double>::infinity();
   // The three smallest sizes, smallest first, kept without branches: which
   // way each comparison goes follows the data.
@@ -74,7 +74,7 @@ void SortThree(double& a, double& b, double& c) {
 }
 
 BinKeys KeysOf(const std::uint32_t* ids, std::uint32_t count, double room,
-               const double* sizes) {
+               ItemSizes sizes) {
   constexpr double kNone = kInf;
   BinFloors floors;
   // Nearly every bin holds two or three items: those are worked out without
@@ -100,7 +100,7 @@ BinKeys KeysOf(const std::uint32_t* ids, std::uint32_t count, double room,
 
 void SettledBins::Reset(const Packing& packing,
                         const std::vector<std::uint32_t>& starts,
-                        const double* sizes) {
+                        ItemSizes sizes) {
   const std::size_t bins = packing.size();
   keys_.resize(bins);
   for (std::size_t k = 0; k < bins; ++k) Update(k, packing, starts, sizes);
@@ -108,7 +108,7 @@ void SettledBins::Reset(const Packing& packing,
 
 void SettledBins::Update(std::size_t bin, const Packing& packing,
                          const std::vector<std::uint32_t>& starts,
-                         const double* sizes) {
+                         ItemSizes sizes) {
   if (bin >= keys_.size()) keys_.resize(packing.size());
   keys_[bin] = KeysOf(packing.ids.data() + starts[bin], packing.counts[bin],
                       packing.room(bin), sizes);

@@ -30,7 +30,7 @@ struct BinFloors {
 
 // The floors of the `count` items at `ids`, sizes read by id from `sizes`.
 BinFloors FloorsOf(const std::uint32_t* ids, std::uint32_t count,
-                   const double* sizes);
+                   ItemSizes sizes);
 
 // The least float above `x` (for x > 0 or zero), so that y > x exactly when
 // y >= NextAbove(x); x itself where no such float helps.
@@ -127,14 +127,14 @@ class SettledBins {
   // Works out the keys of every bin of `packing`, whose bin k starts at
   // starts[k].
   void Reset(const Packing& packing, const std::vector<std::uint32_t>& starts,
-             const double* sizes);
+             ItemSizes sizes);
   // Exchanges the keys held with `keys`: a packing that carries its keys
   // lends them for its repair and takes them back after.
   void Swap(std::vector<BinKeys>& keys) { keys_.swap(keys); }
   // Works out bin `bin`'s keys again, after its items changed, or those of
   // a bin added at the end.
   void Update(std::size_t bin, const Packing& packing,
-              const std::vector<std::uint32_t>& starts, const double* sizes);
+              const std::vector<std::uint32_t>& starts, ItemSizes sizes);
   // The first bin from `from` on that is open to `reach`, or the bin count
   // when none is (at once when no item is loose). Adds each settled bin
   // passed over to `owed`.

@@ -35,7 +35,7 @@ BinFloors FloorsOfSizes(const std::vector<double>& sizes) {
   std::vector<std::uint32_t> ids(sizes.size());
   for (std::uint32_t i = 0; i < ids.size(); ++i) ids[i] = i;
   return FloorsOf(ids.data(), static_cast<std::uint32_t>(ids.size()),
-                  sizes.data());
+                  SizeTable(sizes).view());
 }
 
 TEST(BinFloorsTest, HandWorkedBins) {
@@ -88,7 +88,7 @@ bool RunMoves(Bin& bin, LooseItems& loose, const std::vector<Item*>& all,
   Packing packing = PackingOf({bin}, bin.capacity);
   const ById by_id(all);
   const BinSlice slice{packing.ids.data(), packing.counts[0], packing.used[0],
-                       packing.capacity, by_id.sizes.data()};
+                       packing.capacity, by_id.table()};
   bool changed = false;
   if (slice.count >= 3) changed |= ReplaceThreeByTwo(slice, loose, draws);
   if (slice.count >= 2) changed |= ReplaceTwoByOne(slice, loose, draws);
@@ -111,7 +111,7 @@ Verdict Judge(const Bin& bin, const LooseItems& loose,
   StartsOf(packing, starts);
   const ById by_id(all);
   SettledBins settled;
-  settled.Reset(packing, starts, by_id.sizes.data());
+  settled.Reset(packing, starts, by_id.table());
   const LooseReach reach(loose);
   OwedDraws owed;
   const std::size_t open =
@@ -229,7 +229,7 @@ TEST(SettledBinsTest, StopsAtTheFirstOpenBinAndSeesChanges) {
   loose.Append(10);
   const LooseReach reach(loose);
   SettledBins settled;
-  settled.Reset(packing, starts, sizes.data());
+  settled.Reset(packing, starts, loose.sizes());
   struct Step {
     std::size_t from, open;
     std::uint64_t owed;
@@ -244,7 +244,7 @@ TEST(SettledBinsTest, StopsAtTheFirstOpenBinAndSeesChanges) {
   }
   // Bin 1 full with its 2: nothing loose is larger, and it is settled.
   packing.used[1] = 10;
-  settled.Update(1, packing, starts, sizes.data());
+  settled.Update(1, packing, starts, loose.sizes());
   OwedDraws owed;
   EXPECT_EQ(settled.NextOpen(0, reach, packing.counts.data(), owed), 3u);
   EXPECT_EQ(owed.For(reach), 3u + 1u + 6u);
@@ -265,7 +265,7 @@ TEST(SettledBinsTest, NextOpenFollowsTheBinsOneByOne) {
     std::vector<std::uint32_t> starts;
     StartsOf(packing, starts);
     SettledBins settled;
-    settled.Reset(packing, starts, ById(all).sizes.data());
+    settled.Reset(packing, starts, ById(all).table());
     const LooseReach reach(loose);
     for (std::size_t from = 0; from <= packing.size(); from += 1 + gen() % 9) {
       OwedDraws owed, expected_owed;

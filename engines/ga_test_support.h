@@ -79,19 +79,37 @@ inline std::string Names(const std::vector<Bin>& bins) {
 
 // ---- Block packings and bins --------------------------------------------
 
+// Item sizes by id as the engine reads them, each id its own rank.
+struct SizeTable {
+  std::vector<double> by_id;
+  std::vector<std::uint32_t> rank;
+  explicit SizeTable(std::vector<double> sizes)
+      : by_id(std::move(sizes)), rank(by_id.size()) {
+    for (std::uint32_t id = 0; id < rank.size(); ++id) rank[id] = id;
+  }
+  ItemSizes view() const { return {rank.data(), by_id.data()}; }
+};
+
 // Item sizes and items by id.
 struct ById {
-  std::vector<double> sizes;
   std::vector<Item*> items;
-  explicit ById(const std::vector<Item*>& all) {
+  SizeTable sizes;
+  explicit ById(const std::vector<Item*>& all) : sizes(SizesOf(all)) {
     for (Item* item : all) {
-      if (item->id >= items.size()) {
-        items.resize(item->id + 1, nullptr);
-        sizes.resize(item->id + 1, 0);
-      }
+      if (item->id >= items.size()) items.resize(item->id + 1, nullptr);
       items[item->id] = item;
+    }
+  }
+  ItemSizes table() const { return sizes.view(); }
+
+ private:
+  static std::vector<double> SizesOf(const std::vector<Item*>& all) {
+    std::vector<double> sizes;
+    for (const Item* item : all) {
+      if (item->id >= sizes.size()) sizes.resize(item->id + 1, 0);
       sizes[item->id] = item->size;
     }
+    return sizes;
   }
 };
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engines/packing.h"
 #include "engines/rung_set.h"
 #include "input/item.h"
 
@@ -72,6 +73,9 @@ class LooseItems {
   // compared) counts as false for both.
   template <typename LargeEnough, typename Fits>
   Rung FirstFit(std::size_t skip, LargeEnough large_enough, Fits fits) const;
+
+  // The sizes of the items of `all` by id.
+  ItemSizes sizes() const { return {rung_.data(), sizes_.data()}; }
 
   // The items in their order, and their ids into `ids`.
   std::vector<Item*> items() const;

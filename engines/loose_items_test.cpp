@@ -2,6 +2,7 @@
 #include "engines/loose_items.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <random>
@@ -110,6 +111,19 @@ TEST(LooseItemsTest, KnowsTheSmallestSizes) {
   EXPECT_EQ(loose.smallest_pair(), 3);
   EXPECT_EQ(loose.smallest_triple(), 4.5);
   EXPECT_TRUE(loose.empty());
+}
+
+// The sizes by id that the moves read: equal sizes share a rank, and sizes
+// an ulp apart do not.
+TEST(LooseItemsTest, GivesEveryItemsSizeByItsId) {
+  const double above_five = std::nextafter(5.0, 6.0);
+  Items items({{"a", 5}, {"b", 1.5}, {"c", 5}, {"d", 9}, {"e", 1.5},
+               {"f", above_five}, {"g", 0.25}});
+  LooseItems loose(items.all());
+  const ItemSizes sizes = loose.sizes();
+  for (const Item* item : items.all()) {
+    EXPECT_EQ(sizes[IdOf(item)], item->size) << item->name;
+  }
 }
 
 TEST(LooseItemsTest, UndecidedTestsFindNothing) {

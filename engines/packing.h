@@ -20,6 +20,19 @@ struct BinKeys {
   float one, three;
 };
 
+// Item sizes by id, read through each id's rank among the distinct sizes
+// of all the items. The moves read the size of every item they draw, from
+// anywhere in the table: ranks take half the memory of sizes by id, and the
+// distinct sizes are seldom many, so fewer of those reads wait on memory.
+struct ItemSizes {
+  const std::uint32_t* rank;  // Per item id.
+  const double* by_rank;      // Per rank.
+
+  double operator[](std::uint32_t id) const { return by_rank[rank[id]]; }
+  // Asks for what item `id`'s size is read through to be loaded into cache.
+  void LoadAhead(std::uint32_t id) const { __builtin_prefetch(rank + id); }
+};
+
 struct Packing {
   // Bin after bin, each bin's items in the order they were added. While a
   // repair runs, a bin may end before the next one starts (the starts are
@@ -83,7 +96,7 @@ struct BinSlice {
   std::uint32_t& count;
   double& used;
   double capacity;
-  const double* sizes;  // Item sizes by id.
+  ItemSizes sizes;
 
   double room() const { return capacity - used; }
   double SizeAt(std::size_t position) const { return sizes[ids[position]]; }
