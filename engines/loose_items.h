@@ -106,6 +106,25 @@ class LooseItems {
   double smallest_triple_ = 0;
 };
 
+// The first of the `count` sizes at `sizes` for which `fits` holds, or
+// `count`; `fits` must turn from false to true at most once along them. A
+// bisection without branches: which way each step goes follows the sizes,
+// which no branch predictor can guess, and a wrong guess costs more than a
+// step. The two places the next step may read are asked for ahead.
+template <typename Fits>
+std::size_t FirstFitting(const double* sizes, std::size_t count, Fits fits) {
+  if (count == 0) return 0;
+  const double* base = sizes;
+  while (count > 1) {
+    const std::size_t half = count / 2;
+    __builtin_prefetch(base + half / 2);
+    __builtin_prefetch(base + half + half / 2);
+    base = fits(base[half]) ? base : base + half;
+    count -= half;
+  }
+  return static_cast<std::size_t>(base - sizes) + !fits(*base);
+}
+
 template <typename LargeEnough, typename Fits>
 LooseItems::Rung LooseItems::FirstFit(std::size_t skip,
                                       LargeEnough large_enough,
@@ -115,17 +134,15 @@ LooseItems::Rung LooseItems::FirstFit(std::size_t skip,
   // the skipped item.
   const Rung from = skip == 0 ? first_ : (SecondSize(), second_);
   if (!large_enough(sizes_[from])) return kNone;
-  // The candidates start at the first rung whose size fits. Sizes only fall
-  // along the rungs, so the first candidate that holds an item is large
-  // enough exactly when any is: one bisection finds it.
-  const auto begin = sizes_.begin();
-  const Rung fits_from = static_cast<Rung>(
-      std::partition_point(begin + from, sizes_.end(),
-                           [&fits](double f) { return !fits(f); }) -
-      begin);
   // The rung of the first candidate holds it, even when that is the rung of
-  // the skipped item.
-  if (fits_from == from) return from;
+  // the skipped item; most often it fits.
+  if (fits(sizes_[from])) return from;
+  // Else the candidates start at the first rung whose size fits. Sizes only
+  // fall along the rungs, so the first candidate that holds an item is large
+  // enough exactly when any is: one bisection finds it.
+  const Rung fits_from =
+      from + 1 +
+      FirstFitting(sizes_.data() + from + 1, sizes_.size() - from - 1, fits);
   const Rung rung = nonempty_.FindFrom(fits_from);
   if (rung == kNone || !large_enough(sizes_[rung])) return kNone;
   return rung;
