@@ -42,8 +42,7 @@ TEST(FirstFitTest, PicksTheSameBinsAsTheScanAndLaysThemEndToEnd) {
     }
     const std::vector<std::uint32_t> ids = IdsOf(c.loose);
     FirstFitter fitter;
-    fitter.Place(fast, starts, gapped, ids.data(), ids.size(),
-                 by_id.table());
+    fitter.Place(fast, starts, gapped, ids.data(), ids.size(), by_id.table());
     std::vector<Bin> linear = c.bins;
     model::FirstFit(linear, c.loose, c.capacity);
     ASSERT_EQ(fast.ids.size(), all.size());
@@ -66,8 +65,7 @@ TEST(FirstFitTest, FillsEarlierBinsBeforeOpeningNew) {
   Packing bins;
   bins.capacity = 10;
   std::vector<std::uint32_t> starts;
-  FirstFitter().Place(bins, starts, {}, ids.data(), ids.size(),
-                      by_id.table());
+  FirstFitter().Place(bins, starts, {}, ids.data(), ids.size(), by_id.table());
   EXPECT_EQ(Names(BinsOf(bins, items.all())), "a c | b d e | f | ");
   EXPECT_EQ(bins.used[0], 10);
   EXPECT_EQ(starts, (std::vector<std::uint32_t>{0, 2, 5}));

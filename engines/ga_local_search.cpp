@@ -107,8 +107,7 @@ void LoadSizesAhead(const Pass& pass, std::size_t bin) {
   const std::uint32_t* ids = pass.packing.ids.data() + pass.starts[bin];
   const std::uint32_t count =
       std::min<std::uint32_t>(pass.packing.counts[bin], 4);
-  for (std::uint32_t j = 0; j < count; ++j)
-    pass.sizes.LoadAhead(ids[j]);
+  for (std::uint32_t j = 0; j < count; ++j) pass.sizes.LoadAhead(ids[j]);
 }
 
 void LoadAhead(const Pass& pass, const PassRecord& last, std::size_t i) {

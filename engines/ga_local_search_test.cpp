@@ -99,8 +99,8 @@ TEST(ReplaceMovesTest, ImproveMatchesTheModel) {
     settled.Reset(block, starts, ById(all).table());
     const std::vector<std::uint32_t> counts = block.counts;
     std::vector<std::uint32_t> shrunk;
-    Improve(block, starts, fast_loose, ById(all).table(), fast_draws,
-            settled, shrunk);
+    Improve(block, starts, fast_loose, ById(all).table(), fast_draws, settled,
+            shrunk);
     std::vector<std::uint32_t> fewer;  // Bins left with fewer items.
     for (std::size_t k = 0; k < counts.size(); ++k) {
       if (block.counts[k] < counts[k]) {

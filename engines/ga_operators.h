@@ -100,7 +100,7 @@ class GaOperators {
 
   EngineDraws& draws_;  // The engine's generator.
   bool keep_keys_;
-  std::vector<Item*> items_;   // Items by id, for the first fit of a list.
+  std::vector<Item*> items_;  // Items by id, for the first fit of a list.
   FirstFitter first_fit_;
   // Byte id is 1 when item id is one of the donated bins', else 0. The scan
   // of the receiver reads one for each of its items: a byte is read in one

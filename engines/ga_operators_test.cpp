@@ -48,8 +48,7 @@ TEST(ReinsertTest, LeavesNoLooseItemAndNoOverfullBin) {
     SettledBins settled;
     settled.Reset(block, starts, ById(all).table());
     std::vector<std::uint32_t> shrunk;
-    Improve(block, starts, improved, ById(all).table(), alone, settled,
-            shrunk);
+    Improve(block, starts, improved, ById(all).table(), alone, settled, shrunk);
     std::vector<Bin> expected = BinsOf(block, all, &starts);
     model::FirstFit(expected, improved.items(), c.capacity);
     ASSERT_EQ(Names(after), Names(expected));

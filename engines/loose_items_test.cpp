@@ -131,9 +131,9 @@ TEST(FirstFittingTest, FindsTheTurnAtEveryPlace) {
           << "count " << count << ", turn " << turn;
     }
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(FirstFitting(sizes.data(), count,
-                           [nan](double f) { return nan >= f; }),
-              count);
+    EXPECT_EQ(
+        FirstFitting(sizes.data(), count, [nan](double f) { return nan >= f; }),
+        count);
   }
 }
 
@@ -141,8 +141,13 @@ TEST(FirstFittingTest, FindsTheTurnAtEveryPlace) {
 // an ulp apart do not.
 TEST(LooseItemsTest, GivesEveryItemsSizeByItsId) {
   const double above_five = std::nextafter(5.0, 6.0);
-  Items items({{"a", 5}, {"b", 1.5}, {"c", 5}, {"d", 9}, {"e", 1.5},
-               {"f", above_five}, {"g", 0.25}});
+  Items items({{"a", 5},
+               {"b", 1.5},
+               {"c", 5},
+               {"d", 9},
+               {"e", 1.5},
+               {"f", above_five},
+               {"g", 0.25}});
   LooseItems loose(items.all());
   const ItemSizes sizes = loose.sizes();
   for (const Item* item : items.all()) {
