@@ -3,7 +3,8 @@
 
 #include <cassert>
 
-LooseItems::LooseItems(const std::vector<Item*>& all) {
+LooseItems::LooseItems(const std::vector<Item*>& all, std::size_t listed_limit)
+    : listed_limit_(listed_limit) {
   std::size_t ids = 0;
   for (const Item* item : all) ids = std::max(ids, item->id + 1);
   rung_.assign(ids, 0);
@@ -31,12 +32,15 @@ LooseItems::LooseItems(const std::vector<Item*>& all) {
 
 LooseItems::Rung LooseItems::SecondRung() const {
   if (count_[first_] >= 2) return first_;
+  if (listed_) return listed_rungs_.size() >= 2 ? listed_rungs_[1] : kNone;
   return nonempty_.FindFrom(first_ + 1);
 }
 
 void LooseItems::Added(Rung rung) {
   if (count_[rung]++ == 0) {
     nonempty_.Insert(rung);
+    ++held_;
+    if (listed_) List(rung);
     if (first_ == kNone || rung < first_) first_ = rung;
   }
   ++size_;
@@ -46,10 +50,49 @@ void LooseItems::Added(Rung rung) {
 void LooseItems::Taken(Rung rung) {
   if (--count_[rung] == 0) {
     nonempty_.Erase(rung);
-    if (rung == first_) first_ = nonempty_.FindFrom(rung);
+    --held_;
+    if (listed_) {
+      Unlist(rung);
+    } else if (held_ <= listed_limit_ / 2) {
+      Relist();
+    }
+    if (rung == first_) {
+      first_ = listed_ ? (listed_rungs_.empty() ? kNone : listed_rungs_[0])
+                       : nonempty_.FindFrom(rung);
+    }
   }
   --size_;
   second_ = kStale;
+}
+
+void LooseItems::List(Rung rung) {
+  if (held_ > listed_limit_) {
+    listed_ = false;
+    listed_rungs_.clear();
+    listed_sizes_.clear();
+    return;
+  }
+  const auto at =
+      std::lower_bound(listed_rungs_.begin(), listed_rungs_.end(), rung);
+  listed_sizes_.insert(listed_sizes_.begin() + (at - listed_rungs_.begin()),
+                       sizes_[rung]);
+  listed_rungs_.insert(at, rung);
+}
+
+void LooseItems::Unlist(Rung rung) {
+  const auto at =
+      std::lower_bound(listed_rungs_.begin(), listed_rungs_.end(), rung);
+  listed_sizes_.erase(listed_sizes_.begin() + (at - listed_rungs_.begin()));
+  listed_rungs_.erase(at);
+}
+
+void LooseItems::Relist() {
+  for (Rung rung = nonempty_.First(); rung != kNone;
+       rung = nonempty_.FindFrom(rung + 1)) {
+    listed_rungs_.push_back(rung);
+    listed_sizes_.push_back(sizes_[rung]);
+  }
+  listed_ = true;
 }
 
 void LooseItems::Append(std::uint32_t id) {
@@ -88,6 +131,10 @@ void LooseItems::clear() {
     nonempty_.Erase(rung);
   }
   size_ = 0;
+  held_ = 0;
+  listed_rungs_.clear();
+  listed_sizes_.clear();
+  listed_ = true;
   first_ = kNone;
   second_ = kStale;
 }

@@ -12,6 +12,14 @@
 // are loose. The rung searches bisect the sizes, as a bisection of the whole
 // list would, and land on the very item that a scan of the list from the
 // front would take.
+//
+// When the sizes are many (files' sizes are nearly all different), a
+// bisection of every size takes many more steps than one of the few rungs
+// that hold items, and the moves search far more often than the list
+// changes. So while the rungs that hold items are few, they are also listed
+// in order, with their sizes, and the searches bisect that list; past a
+// limit the list is dropped, as each change would move too much of it, and
+// it is listed again once they are down to half the limit.
 #ifndef QUARRIMEL_ENGINES_LOOSE_ITEMS_H_
 #define QUARRIMEL_ENGINES_LOOSE_ITEMS_H_
 
@@ -32,7 +40,10 @@ class LooseItems {
 
   // A list for the items of `all` (item ids must be distinct): only they may
   // be added later.
-  explicit LooseItems(const std::vector<Item*>& all);
+  // `listed_limit` bounds how many rungs holding items are listed; tests
+  // set it low to cross it often.
+  explicit LooseItems(const std::vector<Item*>& all,
+                      std::size_t listed_limit = kListedLimit);
 
   // Sizes that no item, no two items and no three items of `all` (sizes
   // added in order, as the moves add them) are below; 0 when there are no
@@ -84,7 +95,17 @@ class LooseItems {
  private:
   static constexpr std::uint32_t kEnd = 0xffffffffu;  // Ends a chain.
   static constexpr Rung kStale = kNone - 1;
+  static constexpr std::size_t kListedLimit = 4096;
   Rung SecondRung() const;
+  template <typename LargeEnough, typename Fits>
+  Rung FitAmongListed(Rung from, LargeEnough large_enough, Fits fits) const;
+  template <typename LargeEnough, typename Fits>
+  Rung FitAmongAll(Rung from, LargeEnough large_enough, Fits fits) const;
+  // Keeping the list of rungs that hold items as `rung` comes to hold some,
+  // or to hold none.
+  void List(Rung rung);
+  void Unlist(Rung rung);
+  void Relist();
   // Bookkeeping of an item added to `rung` and of one taken from it.
   void Added(Rung rung);
   void Taken(Rung rung);
@@ -95,7 +116,13 @@ class LooseItems {
   // Per rung: its first and last item id and its item count; per item id:
   // the id after it in its rung. Chains of ids, so no change allocates.
   std::vector<std::uint32_t> head_, tail_, count_, next_;
-  RungSet nonempty_;    // The rungs that hold items.
+  RungSet nonempty_;      // The rungs that hold items.
+  std::size_t held_ = 0;  // How many of them.
+  // While `listed_`: the rungs that hold items in order, and their sizes.
+  std::vector<Rung> listed_rungs_;
+  std::vector<double> listed_sizes_;
+  bool listed_ = true;
+  std::size_t listed_limit_;
   Rung first_ = kNone;  // The first of them.
   // The rung of the second item, or kStale: the moves ask for it far more
   // often than the list changes.
@@ -137,9 +164,30 @@ LooseItems::Rung LooseItems::FirstFit(std::size_t skip,
   // The rung of the first candidate holds it, even when that is the rung of
   // the skipped item; most often it fits.
   if (fits(sizes_[from])) return from;
-  // Else the candidates start at the first rung whose size fits. Sizes only
-  // fall along the rungs, so the first candidate that holds an item is large
-  // enough exactly when any is: one bisection finds it.
+  // Else the candidates go on at the first rung after it that holds items
+  // and whose size fits. Sizes only fall along the rungs, so that rung is
+  // large enough exactly when any is: one bisection finds it.
+  return listed_ ? FitAmongListed(from, large_enough, fits)
+                 : FitAmongAll(from, large_enough, fits);
+}
+
+template <typename LargeEnough, typename Fits>
+LooseItems::Rung LooseItems::FitAmongListed(Rung from, LargeEnough large_enough,
+                                            Fits fits) const {
+  // `from` is the first rung that holds items or the second.
+  const std::size_t after = (from == first_ ? 0 : 1) + 1;
+  const std::size_t at =
+      after + FirstFitting(listed_sizes_.data() + after,
+                           listed_sizes_.size() - after, fits);
+  if (at == listed_sizes_.size() || !large_enough(listed_sizes_[at])) {
+    return kNone;
+  }
+  return listed_rungs_[at];
+}
+
+template <typename LargeEnough, typename Fits>
+LooseItems::Rung LooseItems::FitAmongAll(Rung from, LargeEnough large_enough,
+                                         Fits fits) const {
   const Rung fits_from =
       from + 1 +
       FirstFitting(sizes_.data() + from + 1, sizes_.size() - from - 1, fits);

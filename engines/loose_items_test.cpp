@@ -43,20 +43,31 @@ struct PlainList {
 // Random appends, gives back and takes of the first fitting item, on a list
 // and on a plain vector: the same items in the same order, and the same item
 // found, all along. Sizes come from a few values, so that ties are common.
-TEST(LooseItemsTest, FollowsAPlainSortedVector) {
+// The parameter is the limit of listed rungs: the searches among listed rungs
+// only, among all sizes only, and both, switching as the items come and go.
+class LooseItemsFollowTest : public ::testing::TestWithParam<std::size_t> {};
+
+INSTANTIATE_TEST_SUITE_P(ListedLimits, LooseItemsFollowTest,
+                         ::testing::Values(1000, 6, 0));
+
+TEST_P(LooseItemsFollowTest, FollowsAPlainSortedVector) {
   std::mt19937 gen(21);
   RandomCase store;
   for (int k = 0; k < 300; ++k) {
     store.NewItem(std::uniform_int_distribution<int>(1, 8)(gen) * 0.5);
   }
   std::vector<Item*> outside = AllItems(store);
-  LooseItems loose(outside);
+  LooseItems loose(outside, GetParam());
   PlainList plain;
   std::shuffle(outside.begin(), outside.end(), gen);
   int found = 0;
   for (int step = 0; step < 20000; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
-    const int what = std::uniform_int_distribution<int>(0, 3)(gen);
+    // Phases that only search and take let the list drain, so that the
+    // rungs holding items fall below any limit too.
+    const bool draining = step / 500 % 2 == 1;
+    const int what =
+        std::uniform_int_distribution<int>(draining ? 2 : 0, 3)(gen);
     if (what <= 1 && !outside.empty()) {
       Item* item = outside.back();
       outside.pop_back();
