@@ -39,7 +39,7 @@ inline bool ReplaceOne(BinSlice bin, LooseItems& loose, EngineDraws& draws) {
   const std::size_t j = draws.RandomIndex(bin.count);
   const double x = bin.SizeAt(j);
   const LooseItems::Rung rung = loose.FirstFit(
-      0, [x](double f) { return f > x; },
+      0, x + room, [x](double f) { return f > x; },
       [x, room](double f) { return room >= f - x; });
   if (rung == LooseItems::kNone) return false;
   const std::uint32_t f = loose.Take(rung);
@@ -63,7 +63,7 @@ inline bool ReplaceTwoByOne(BinSlice bin, LooseItems& loose,
   const double w = bin.SizeAt(two.first) + bin.SizeAt(two.second);
   if (room < 0) return false;
   const LooseItems::Rung rung = loose.FirstFit(
-      0, [w](double f) { return !(f < w); },
+      0, w + room, [w](double f) { return !(f < w); },
       [w, room](double f) { return room >= f - w; });
   if (rung == LooseItems::kNone) return false;
   const std::uint32_t f = loose.Take(rung);
@@ -93,7 +93,7 @@ inline bool ReplaceThreeByTwo(BinSlice bin, LooseItems& loose,
   const double f0 = loose.FirstSize();
   if (room < 0) return false;
   const LooseItems::Rung rung = loose.FirstFit(
-      1, [w, f0](double f) { return !(f + f0 < w); },
+      1, w + room - f0, [w, f0](double f) { return !(f + f0 < w); },
       [w, f0, room](double f) { return room >= f + f0 - w; });
   if (rung == LooseItems::kNone) return false;
   const std::uint32_t largest = loose.Take(loose.FirstRung());

@@ -23,6 +23,7 @@ LooseItems::LooseItems(const std::vector<Item*>& all, std::size_t listed_limit)
   tail_.assign(sizes_.size(), kEnd);
   count_.assign(sizes_.size(), 0);
   nonempty_ = RungSet(static_cast<std::uint32_t>(sizes_.size()));
+  if (sizes_.size() > listed_limit_) guide_ = SizeGuide(sizes_);
   if (!sizes_.empty()) {
     smallest_ = sizes_.back();
     smallest_pair_ = smallest_ + smallest_;

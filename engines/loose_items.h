@@ -30,6 +30,7 @@
 
 #include "engines/packing.h"
 #include "engines/rung_set.h"
+#include "engines/size_guide.h"
 #include "input/item.h"
 
 class LooseItems {
@@ -81,9 +82,11 @@ class LooseItems {
   // `large_enough(f)` must turn from true to false at most once and
   // `fits(f)` from false to true at most once, as tests of f against fixed
   // sizes do on sizes that only fall; a test that cannot decide (a NaN
-  // compared) counts as false for both.
+  // compared) counts as false for both. `about` is a size near which `fits`
+  // turns, to start the search there: any value finds the same item.
   template <typename LargeEnough, typename Fits>
-  Rung FirstFit(std::size_t skip, LargeEnough large_enough, Fits fits) const;
+  Rung FirstFit(std::size_t skip, double about, LargeEnough large_enough,
+                Fits fits) const;
 
   // The sizes of the items of `all` by id.
   ItemSizes sizes() const { return {rung_.data(), sizes_.data()}; }
@@ -100,7 +103,8 @@ class LooseItems {
   template <typename LargeEnough, typename Fits>
   Rung FitAmongListed(Rung from, LargeEnough large_enough, Fits fits) const;
   template <typename LargeEnough, typename Fits>
-  Rung FitAmongAll(Rung from, LargeEnough large_enough, Fits fits) const;
+  Rung FitAmongAll(Rung from, double about, LargeEnough large_enough,
+                   Fits fits) const;
   // Keeping the list of rungs that hold items as `rung` comes to hold some,
   // or to hold none.
   void List(Rung rung);
@@ -110,7 +114,10 @@ class LooseItems {
   void Added(Rung rung);
   void Taken(Rung rung);
 
-  std::vector<double> sizes_;        // Per rung: its size; falling.
+  std::vector<double> sizes_;  // Per rung: its size; falling.
+  // Where a size falls among them; made only when there are more sizes
+  // than may be listed, as only the searches among all sizes use it.
+  SizeGuide guide_;
   std::vector<std::uint32_t> rung_;  // Per item id: its rung.
   std::vector<Item*> item_;          // Per item id: the item.
   // Per rung: its first and last item id and its item count; per item id:
@@ -153,7 +160,7 @@ std::size_t FirstFitting(const double* sizes, std::size_t count, Fits fits) {
 }
 
 template <typename LargeEnough, typename Fits>
-LooseItems::Rung LooseItems::FirstFit(std::size_t skip,
+LooseItems::Rung LooseItems::FirstFit(std::size_t skip, double about,
                                       LargeEnough large_enough,
                                       Fits fits) const {
   if (size_ <= skip) return kNone;
@@ -168,7 +175,7 @@ LooseItems::Rung LooseItems::FirstFit(std::size_t skip,
   // and whose size fits. Sizes only fall along the rungs, so that rung is
   // large enough exactly when any is: one bisection finds it.
   return listed_ ? FitAmongListed(from, large_enough, fits)
-                 : FitAmongAll(from, large_enough, fits);
+                 : FitAmongAll(from, about, large_enough, fits);
 }
 
 template <typename LargeEnough, typename Fits>
@@ -186,11 +193,24 @@ LooseItems::Rung LooseItems::FitAmongListed(Rung from, LargeEnough large_enough,
 }
 
 template <typename LargeEnough, typename Fits>
-LooseItems::Rung LooseItems::FitAmongAll(Rung from, LargeEnough large_enough,
+LooseItems::Rung LooseItems::FitAmongAll(Rung from, double about,
+                                         LargeEnough large_enough,
                                          Fits fits) const {
-  const Rung fits_from =
-      from + 1 +
-      FirstFitting(sizes_.data() + from + 1, sizes_.size() - from - 1, fits);
+  // The guide's span around `about` holds the first size that fits when
+  // the size before the span does not fit and the size at its end does;
+  // else (`about` was far off) a bisection of every size finds it.
+  const std::size_t count = sizes_.size();
+  const SizeGuide::Span span = guide_.Around(about);
+  Rung fits_from;
+  if ((span.from == 0 || !fits(sizes_[span.from - 1])) &&
+      (span.to == count || fits(sizes_[span.to]))) {
+    fits_from =
+        static_cast<Rung>(span.from + FirstFitting(sizes_.data() + span.from,
+                                                   span.to - span.from, fits));
+  } else {
+    fits_from = from + 1 +
+                FirstFitting(sizes_.data() + from + 1, count - from - 1, fits);
+  }
   const Rung rung = nonempty_.FindFrom(fits_from);
   if (rung == kNone || !large_enough(sizes_[rung])) return kNone;
   return rung;

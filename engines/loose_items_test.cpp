@@ -82,8 +82,10 @@ TEST_P(LooseItemsFollowTest, FollowsAPlainSortedVector) {
       const std::size_t skip = what == 3;
       const double out = std::uniform_int_distribution<int>(0, 9)(gen) * 0.5;
       const double room = std::uniform_int_distribution<int>(-1, 6)(gen) * 0.5;
+      // Where the fitting sizes start, or any size: the same item is found.
+      const double about = what == 2 ? out + room : out * 3 - room;
       const LooseItems::Rung rung = loose.FirstFit(
-          skip, [out](double f) { return f > out; },
+          skip, about, [out](double f) { return f > out; },
           [out, room](double f) { return room >= f - out; });
       std::size_t k = plain.FirstFit(skip, out, room);
       ASSERT_EQ(rung == LooseItems::kNone, k == plain.items.size());
@@ -173,7 +175,7 @@ TEST(LooseItemsTest, UndecidedTestsFindNothing) {
   loose.Append(IdOf(items["b"]));
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(loose.FirstFit(
-                0, [](double f) { return f > 1; },
+                0, nan, [](double f) { return f > 1; },
                 [nan](double f) { return nan >= f - 1; }),
             LooseItems::kNone);
 }
