@@ -40,9 +40,8 @@ class LooseItems {
   static constexpr Rung kNone = RungSet::kNone;
 
   // A list for the items of `all` (item ids must be distinct): only they may
-  // be added later.
-  // `listed_limit` bounds how many rungs holding items are listed; tests
-  // set it low to cross it often.
+  // be added later. `listed_limit` bounds how many rungs holding items are
+  // listed; tests set it low, to cross it often.
   explicit LooseItems(const std::vector<Item*>& all,
                       std::size_t listed_limit = kListedLimit);
 
@@ -181,8 +180,9 @@ LooseItems::Rung LooseItems::FirstFit(std::size_t skip, double about,
 template <typename LargeEnough, typename Fits>
 LooseItems::Rung LooseItems::FitAmongListed(Rung from, LargeEnough large_enough,
                                             Fits fits) const {
-  // `from` is the first rung that holds items or the second.
-  const std::size_t after = (from == first_ ? 0 : 1) + 1;
+  // `from` is the first listed rung or the second; the search starts after
+  // it.
+  const std::size_t after = from == first_ ? 1 : 2;
   const std::size_t at =
       after + FirstFitting(listed_sizes_.data() + after,
                            listed_sizes_.size() - after, fits);
