@@ -127,10 +127,10 @@ std::uint32_t LooseItems::Take(Rung rung) {
 }
 
 void LooseItems::clear() {
-  for (Rung rung = first_; rung != kNone; rung = nonempty_.FindFrom(rung + 1)) {
+  ForEachHeldRung([this](Rung rung) {
     count_[rung] = 0;
     nonempty_.Erase(rung);
-  }
+  });
   size_ = 0;
   held_ = 0;
   listed_rungs_.clear();
@@ -150,10 +150,10 @@ std::vector<Item*> LooseItems::items() const {
 
 void LooseItems::Ids(std::vector<std::uint32_t>& ids) const {
   ids.clear();
-  for (Rung rung = first_; rung != kNone; rung = nonempty_.FindFrom(rung + 1)) {
+  ForEachHeldRung([this, &ids](Rung rung) {
     for (std::uint32_t id = head_[rung];; id = next_[id]) {
       ids.push_back(id);
       if (id == tail_[rung]) break;
     }
-  }
+  });
 }

@@ -109,6 +109,10 @@ class LooseItems {
   void List(Rung rung);
   void Unlist(Rung rung);
   void Relist();
+  // Calls `visit` on each rung that holds items, in order; `visit` may
+  // empty the rung it is given.
+  template <typename Visit>
+  void ForEachHeldRung(Visit visit) const;
   // Bookkeeping of an item added to `rung` and of one taken from it.
   void Added(Rung rung);
   void Taken(Rung rung);
@@ -138,6 +142,17 @@ class LooseItems {
   double smallest_pair_ = 0;
   double smallest_triple_ = 0;
 };
+
+template <typename Visit>
+void LooseItems::ForEachHeldRung(Visit visit) const {
+  if (listed_) {
+    for (Rung rung : listed_rungs_) visit(rung);
+    return;
+  }
+  for (Rung rung = first_; rung != kNone; rung = nonempty_.FindFrom(rung + 1)) {
+    visit(rung);
+  }
+}
 
 // The first of the `count` sizes at `sizes` for which `fits` holds, or
 // `count`; `fits` must turn from false to true at most once along them. A
