@@ -32,15 +32,15 @@ SizeGuide::SizeGuide(const std::vector<double>& falling) {
 }
 
 std::uint64_t SizeGuide::Key(double size) const {
-  // Zero, negative sizes and NaN all come first among keys: the guide is
-  // only a guess, which a search checks.
+  // Zero, negative sizes and NaN all get the lowest key: the guide only
+  // guesses, and a search checks its guess.
   return size > 0 ? BitsOf(size) >> shift_ : 0;
 }
 
 SizeGuide::Span SizeGuide::Around(double size) const {
-  const std::size_t count = below_.empty() ? 0 : below_[0];
   const std::uint64_t key = Key(size);
   if (below_.empty() || key > high_) return {0, 0};
+  const std::size_t count = below_[0];  // No key is below the lowest.
   if (key < low_) return {count, count};
   return {below_[key - low_ + 1], below_[key - low_]};
 }

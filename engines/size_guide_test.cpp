@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -39,7 +40,7 @@ void CheckSpans(const std::vector<double>& falling, std::mt19937& gen,
 }
 
 std::vector<double> Falling(std::vector<double> sizes) {
-  std::sort(sizes.rbegin(), sizes.rend());
+  std::stable_sort(sizes.begin(), sizes.end(), std::greater<double>());
   return sizes;
 }
 
