@@ -59,7 +59,10 @@ void Visit(Pass& pass, std::size_t k) {
   pass.owed = {};
   Packing& packing = pass.packing;
   const BinSlice bin{packing.ids.data() + pass.starts[k], packing.counts[k],
-                     packing.used[k], packing.capacity, pass.sizes};
+                     packing.used[k],
+                     packing.capacity,
+                     pass.sizes,
+                     pass.settled.Smallest(k)};
   bool fewer = false;
   if (!TryMoves(bin, pass.settled.keys(k).three, pass.reach, pass.loose,
                 pass.draws, fewer)) {

@@ -44,8 +44,7 @@ inline bool ReplaceOne(BinSlice bin, LooseItems& loose, EngineDraws& draws) {
   if (rung == LooseItems::kNone) return false;
   const std::uint32_t f = loose.Take(rung);
   loose.GiveBack(bin.ids[j]);
-  bin.ids[j] = f;
-  bin.used += bin.sizes[f] - x;
+  bin.Replace(j, f);
   return true;
 }
 

@@ -7,6 +7,17 @@
 
 #include "engines/ga_local_search.h"
 
+namespace {
+
+// Grows `v` to at least `size`; never shrinks it, which would only make the
+// next growth fill the same elements again.
+template <typename T>
+void GrowTo(std::vector<T>& v, std::size_t size) {
+  if (v.size() < size) v.resize(size);
+}
+
+}  // namespace
+
 GaOperators::GaOperators(const std::vector<Item*>& items, EngineDraws& draws,
                          bool keep_keys)
     : draws_(draws), keep_keys_(keep_keys), loose_(items) {
@@ -65,16 +76,27 @@ void GaOperators::Reinsert(Packing& bins, LooseItems& loose) {
 void GaOperators::LendKeys(Packing& bins) {
   if (keep_keys_ && bins.carries_keys()) {
     settled_.Swap(bins.keys);
+    settled_.StartRepair();
   } else {
     settled_.Reset(bins, starts_, sizes());
   }
 }
 
 void GaOperators::UpdatePlacedKeys(Packing& bins) {
-  // First fit laid the bins out anew, and left the starts of these.
-  for (const std::uint32_t k : first_fit_.placed_bins()) {
+  // First fit laid the bins out anew, and left the starts of these. Each
+  // item placed is told to its bin's smallest sizes; then each bin that took
+  // any is keyed once.
+  const std::vector<std::uint32_t>& placed = first_fit_.placed_bins();
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    settled_.Smallest(placed[i])->Added(sizes()[loose_ids_[i]]);
+  }
+  GrowTo(keyed_, bins.size());
+  for (const std::uint32_t k : placed) {
+    if (keyed_[k]) continue;
+    keyed_[k] = true;
     settled_.Update(k, bins, starts_, sizes());
   }
+  for (const std::uint32_t k : placed) keyed_[k] = false;
 }
 
 void GaOperators::FirstFit(Packing& bins, const std::vector<Item*>& items) {
@@ -128,13 +150,6 @@ void GaOperators::InjectSection(const Packing& receiver, const Packing& donor,
 }
 
 namespace {
-
-// Grows `v` to at least `size`; never shrinks it, which would only make the
-// next growth fill the same elements again.
-template <typename T>
-void GrowTo(std::vector<T>& v, std::size_t size) {
-  if (v.size() < size) v.resize(size);
-}
 
 template <typename T>
 void CopyRun(const T* from, std::size_t count, T* to) {

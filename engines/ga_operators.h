@@ -116,6 +116,7 @@ class GaOperators {
   std::vector<std::uint32_t> starts_, loose_ids_;
   std::vector<std::uint32_t> shrunk_;  // The bins a repair's search shrank.
   SettledBins settled_;
+  std::vector<std::uint8_t> keyed_;  // Per bin: keyed since the first fit.
   bool child_keys_ = false;  // Whether the child being built carries keys.
   std::size_t child_ids_ = 0, child_bins_ = 0;  // Its cursors.
   Packing first_child_, second_child_;

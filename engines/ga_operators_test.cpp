@@ -360,38 +360,57 @@ void ExpectKeysOfItsBins(const Packing& packing, ItemSizes sizes) {
 // A small population bred by crossover and mutation, twice from the same
 // seed: once with the keys kept in the packings, once worked out for each
 // repair. The packings must be the same, and the kept keys those of the bins.
+void BreedWithAndWithoutKeys(const RandomCase& c, unsigned seed,
+                             std::mt19937& gen) {
+  const std::vector<Item*> all = AllItems(c);
+  const ById by_id(all);
+  EngineDraws kept_draws(seed), plain_draws(seed);
+  GaOperators kept(all, kept_draws), plain(all, plain_draws, false);
+  std::vector<Individual> with_keys(4), without(4);
+  for (std::size_t i = 0; i < with_keys.size(); ++i) {
+    std::vector<Item*> order = all;
+    std::shuffle(order.begin(), order.end(), gen);
+    with_keys[i].bins.capacity = without[i].bins.capacity = c.capacity;
+    kept.FirstFit(with_keys[i].bins, order);
+    plain.FirstFit(without[i].bins, order);
+  }
+  for (int step = 0; step < 30; ++step) {
+    const auto pick = [&gen] {
+      return std::uniform_int_distribution<std::size_t>(0, 3)(gen);
+    };
+    const std::size_t a = pick(), b = pick(), x = pick(), y = pick();
+    if (with_keys[a].bins.size() < 2 || with_keys[b].bins.size() < 2) break;
+    kept.Crossover(with_keys[a], with_keys[b], with_keys[x], with_keys[y]);
+    plain.Crossover(without[a], without[b], without[x], without[y]);
+    kept.Mutate(with_keys[x].bins);
+    plain.Mutate(without[x].bins);
+    for (std::size_t i = 0; i < with_keys.size(); ++i) {
+      ExpectKeysOfItsBins(with_keys[i].bins, by_id.table());
+      ASSERT_TRUE(without[i].bins.keys.empty());
+      ASSERT_EQ(Names(with_keys[i].bins, all), Names(without[i].bins, all));
+    }
+  }
+}
+
 TEST(KeptKeysTest, FollowEveryOperatorAndChangeNoPacking) {
   std::mt19937 gen(11);
   for (unsigned round = 0; round < 40; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    RandomCase c = MakeCase(gen, 25, 0, false);
-    const std::vector<Item*> all = AllItems(c);
-    const ById by_id(all);
-    EngineDraws kept_draws(round), plain_draws(round);
-    GaOperators kept(all, kept_draws), plain(all, plain_draws, false);
-    std::vector<Individual> with_keys(4), without(4);
-    for (std::size_t i = 0; i < with_keys.size(); ++i) {
-      std::vector<Item*> order = all;
-      std::shuffle(order.begin(), order.end(), gen);
-      with_keys[i].bins.capacity = without[i].bins.capacity = c.capacity;
-      kept.FirstFit(with_keys[i].bins, order);
-      plain.FirstFit(without[i].bins, order);
-    }
-    for (int step = 0; step < 30; ++step) {
-      const auto pick = [&gen] {
-        return std::uniform_int_distribution<std::size_t>(0, 3)(gen);
-      };
-      const std::size_t a = pick(), b = pick(), x = pick(), y = pick();
-      if (with_keys[a].bins.size() < 2 || with_keys[b].bins.size() < 2) break;
-      kept.Crossover(with_keys[a], with_keys[b], with_keys[x], with_keys[y]);
-      plain.Crossover(without[a], without[b], without[x], without[y]);
-      kept.Mutate(with_keys[x].bins);
-      plain.Mutate(without[x].bins);
-      for (std::size_t i = 0; i < with_keys.size(); ++i) {
-        ExpectKeysOfItsBins(with_keys[i].bins, by_id.table());
-        ASSERT_TRUE(without[i].bins.keys.empty());
-        ASSERT_EQ(Names(with_keys[i].bins, all), Names(without[i].bins, all));
-      }
-    }
+    BreedWithAndWithoutKeys(MakeCase(gen, 25, 0, false), round, gen);
+  }
+}
+
+// Bins of dozens of items, as files' are: a trade then seldom touches a
+// bin's smallest items, and its keys follow the trade without a read of the
+// whole bin. Few distinct sizes, so that ties among the smallest are common.
+TEST(KeptKeysTest, FollowTradesInBinsOfManyItems) {
+  std::mt19937 gen(12);
+  for (unsigned round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    RandomCase c;
+    c.capacity = round % 2 == 0 ? 200 : 150.5;
+    const int items = std::uniform_int_distribution<int>(60, 400)(gen);
+    for (int k = 0; k < items; ++k) c.NewItem(RandomSize(gen) / 4 + 0.5);
+    BreedWithAndWithoutKeys(c, round, gen);
   }
 }

@@ -20,20 +20,27 @@ double TripleFloor(double a, double b, double c) {
 
 }  // namespace
 
-BinFloors FloorsOf(const std::uint32_t* ids, std::uint32_t count,
-                   ItemSizes sizes) {
+namespace {
+
+SmallestThree SmallestOf(const std::uint32_t* ids, std::uint32_t count,
+                         ItemSizes sizes) {
+  SmallestThree smallest;
+  for (std::uint32_t i = 0; i < count; ++i) smallest.Added(sizes[ids[i]]);
+  return smallest;
+}
+
+BinFloors FloorsFrom(const SmallestThree& smallest, std::uint32_t count) {
   constexpr double kNone = std::numeric_limits<double>::infinity();
-  // The three smallest sizes, smallest first, kept without branches: which
-  // way each comparison goes follows the data.
-  double a = kNone, b = kNone, c = kNone;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const double x = sizes[ids[i]];
-    c = std::min(c, std::max(b, x));
-    b = std::min(b, std::max(a, x));
-    a = std::min(a, x);
-  }
+  const double a = smallest.first, b = smallest.second, c = smallest.third;
   return {a, count >= 2 ? a + b : kNone,
           count >= 3 ? TripleFloor(a, b, c) : kNone};
+}
+
+}  // namespace
+
+BinFloors FloorsOf(const std::uint32_t* ids, std::uint32_t count,
+                   ItemSizes sizes) {
+  return FloorsFrom(SmallestOf(ids, count, sizes), count);
 }
 
 float NextAbove(float x) {
@@ -64,31 +71,9 @@ float RoundedBeyondFloats(double x, bool up) {
 
 namespace {
 
-// The three smallest of three sizes, smallest first.
-void SortThree(double& a, double& b, double& c) {
-  const double low = std::min(a, b), high = std::max(a, b);
-  a = std::min(low, c);
-  const double rest = std::max(low, c);
-  b = std::min(rest, high);
-  c = std::max(rest, high);
-}
-
-BinKeys KeysOf(const std::uint32_t* ids, std::uint32_t count, double room,
-               ItemSizes sizes) {
-  constexpr double kNone = kInf;
-  BinFloors floors;
-  // Nearly every bin holds two or three items: those are worked out without
-  // a loop.
-  if (count == 2) {
-    const double x = sizes[ids[0]], y = sizes[ids[1]];
-    floors = {std::min(x, y), x + y, kNone};
-  } else if (count == 3) {
-    double a = sizes[ids[0]], b = sizes[ids[1]], c = sizes[ids[2]];
-    SortThree(a, b, c);
-    floors = {a, a + b, TripleFloor(a, b, c)};
-  } else {
-    floors = FloorsOf(ids, count, sizes);
-  }
+BinKeys KeysOf(const SmallestThree& smallest, std::uint32_t count,
+               double room) {
+  const BinFloors floors = FloorsFrom(smallest, count);
   // One for one needs room and a strictly larger item: as floats, one at
   // least the next above the item rounded down. Two for one needs an item at
   // least as large as the pair (infinite below two items).
@@ -98,20 +83,43 @@ BinKeys KeysOf(const std::uint32_t* ids, std::uint32_t count, double room,
 
 }  // namespace
 
+void SettledBins::StartRepair() {
+  if (++repair_ == 0) {
+    // The numbers came round: no bin's may match a new one by chance.
+    for (Known& known : known_) known.repair = 0;
+    repair_ = 1;
+  }
+}
+
 void SettledBins::Reset(const Packing& packing,
                         const std::vector<std::uint32_t>& starts,
                         ItemSizes sizes) {
+  StartRepair();
   const std::size_t bins = packing.size();
   keys_.resize(bins);
   for (std::size_t k = 0; k < bins; ++k) Update(k, packing, starts, sizes);
+}
+
+SmallestThree* SettledBins::Smallest(std::size_t bin) {
+  if (bin >= known_.size()) known_.resize(bin + 1);
+  Known& known = known_[bin];
+  if (known.repair != repair_) {
+    known.repair = repair_;
+    known.smallest.stale = true;
+  }
+  return &known.smallest;
 }
 
 void SettledBins::Update(std::size_t bin, const Packing& packing,
                          const std::vector<std::uint32_t>& starts,
                          ItemSizes sizes) {
   if (bin >= keys_.size()) keys_.resize(packing.size());
-  keys_[bin] = KeysOf(packing.ids.data() + starts[bin], packing.counts[bin],
-                      packing.room(bin), sizes);
+  SmallestThree& smallest = *Smallest(bin);
+  const std::uint32_t count = packing.counts[bin];
+  if (smallest.stale) {
+    smallest = SmallestOf(packing.ids.data() + starts[bin], count, sizes);
+  }
+  keys_[bin] = KeysOf(smallest, count, packing.room(bin));
 }
 
 namespace {

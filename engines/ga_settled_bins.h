@@ -124,15 +124,22 @@ struct PassRecord {
 // otherwise it is settled, and no draw could change it.
 class SettledBins {
  public:
+  // Starts the keeping of the bins' smallest sizes for a new repair: those
+  // kept for the last one are forgotten, as they belong to another packing.
+  void StartRepair();
   // Works out the keys of every bin of `packing`, whose bin k starts at
-  // starts[k].
+  // starts[k], and starts a repair.
   void Reset(const Packing& packing, const std::vector<std::uint32_t>& starts,
              ItemSizes sizes);
   // Exchanges the keys held with `keys`: a packing that carries its keys
   // lends them for its repair and takes them back after.
   void Swap(std::vector<BinKeys>& keys) { keys_.swap(keys); }
+  // Where bin `bin`'s changes are to be told during this repair: its
+  // smallest sizes, stale when they are not known yet.
+  SmallestThree* Smallest(std::size_t bin);
   // Works out bin `bin`'s keys again, after its items changed, or those of
-  // a bin added at the end.
+  // a bin added at the end: from its smallest sizes, read from the whole
+  // bin when they are stale.
   void Update(std::size_t bin, const Packing& packing,
               const std::vector<std::uint32_t>& starts, ItemSizes sizes);
   // The first bin from `from` on that is open to `reach`, or the bin count
@@ -159,7 +166,14 @@ class SettledBins {
   void EndPass() { std::swap(pass_, last_pass_); }
 
  private:
+  // A bin's smallest sizes, known in the repair numbered `repair`.
+  struct Known {
+    SmallestThree smallest;
+    std::uint32_t repair = 0;
+  };
   std::vector<BinKeys> keys_;
+  std::vector<Known> known_;
+  std::uint32_t repair_ = 0;  // Numbers the repairs; 0 is none.
   PassRecord pass_, last_pass_;
 };
 

@@ -7,9 +7,11 @@
 #ifndef QUARRIMEL_ENGINES_PACKING_H_
 #define QUARRIMEL_ENGINES_PACKING_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 // Two sizes per bin that tell the repair's local search at once whether any
@@ -89,20 +91,45 @@ inline std::uint32_t StartOf(const Packing& packing, std::size_t bin) {
          ItemsIn(packing, bin, packing.size());
 }
 
+// The three smallest item sizes of one bin, smallest first, infinite past
+// its item count. They tell which trades the bin could take part in (see
+// SettledBins). Kept as items come and go, they follow a trade at the cost
+// of the trade, where reading the bin again costs its length: files' bins
+// hold thousands of items. An item that leaves from among them makes them
+// stale, as only the whole bin tells which item comes next; that happens to
+// about three trades in a bin's item count.
+struct SmallestThree {
+  static constexpr double kNone = std::numeric_limits<double>::infinity();
+  double first = kNone, second = kNone, third = kNone;
+  bool stale = false;
+
+  // Without branches: which way each comparison goes follows the sizes.
+  void Added(double size) {
+    third = std::min(third, std::max(second, size));
+    second = std::min(second, std::max(first, size));
+    first = std::min(first, size);
+  }
+  void Removed(double size) { stale |= !(size > third); }
+};
+
 // One bin of a packing, for the moves of the repair: they change its items
-// in place, and never make it hold more items than it had.
+// in place, and never make it hold more items than it had. Each change is
+// also told to `smallest` when it is set.
 struct BinSlice {
   std::uint32_t* ids;  // The first item's id.
   std::uint32_t& count;
   double& used;
   double capacity;
   ItemSizes sizes;
+  SmallestThree* smallest = nullptr;
 
   double room() const { return capacity - used; }
   double SizeAt(std::size_t position) const { return sizes[ids[position]]; }
   // Removes the item at `position`, keeping the order of the rest.
   void Remove(std::size_t position) {
-    used -= SizeAt(position);
+    const double size = SizeAt(position);
+    used -= size;
+    if (smallest != nullptr) smallest->Removed(size);
     std::memmove(ids + position, ids + position + 1,
                  (count - position - 1) * sizeof(std::uint32_t));
     --count;
@@ -111,6 +138,17 @@ struct BinSlice {
   void Add(std::uint32_t id) {
     ids[count++] = id;
     used += sizes[id];
+    if (smallest != nullptr) smallest->Added(sizes[id]);
+  }
+  // Puts `id` in the place of the item at `position`.
+  void Replace(std::size_t position, std::uint32_t id) {
+    const double size = SizeAt(position);
+    ids[position] = id;
+    used += sizes[id] - size;
+    if (smallest != nullptr) {
+      smallest->Removed(size);
+      smallest->Added(sizes[id]);
+    }
   }
 };
 
