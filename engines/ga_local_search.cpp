@@ -58,7 +58,8 @@ void Visit(Pass& pass, std::size_t k) {
   open.before = pass.owed;
   pass.owed = {};
   Packing& packing = pass.packing;
-  const BinSlice bin{packing.ids.data() + pass.starts[k], packing.counts[k],
+  const BinSlice bin{packing.ids.data() + pass.starts[k],
+                     packing.counts[k],
                      packing.used[k],
                      packing.capacity,
                      pass.sizes,
