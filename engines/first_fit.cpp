@@ -12,14 +12,20 @@ void FirstFitter::Place(Packing& packing, std::vector<std::uint32_t>& starts,
                         ItemSizes sizes) {
   const std::size_t old_bins = packing.size();
   FindCandidates(packing, ids, count, sizes);
-  // Every item opens at most one bin, so this many slots always suffice.
-  if (count > 0) Build(packing, candidates_ + count);
+  // Room for a few bins to open; the tree grows when more do. Sized for
+  // every item opening one, it would be as large as the items are many,
+  // though files fill a bin with hundreds, and each descent would read
+  // levels that hold nothing.
+  if (count > 0) Build(packing, candidates_ + std::min(count, kFirstOpenings));
   bin_of_.resize(count);
   slot_of_.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     const double size = sizes[ids[i]];
     const std::size_t slot = FirstWithRoom(size, candidates_);
-    if (slot == candidates_) OpenBin(packing);
+    if (slot == candidates_) {
+      if (slot == level_start_[1]) Build(packing, 2 * slot);
+      OpenBin(packing);
+    }
     const std::uint32_t k = candidate_[slot];
     packing.used[k] += size;
     SetRoom(slot, packing.room(k));

@@ -73,6 +73,9 @@ class FirstFitter {
   static double LargestOf(const double* group);  // Of kFanOut rooms.
 
   static constexpr std::size_t kFanOut = 8;
+  // The slots for bins to open that the tree starts with; it doubles its
+  // slots whenever they are all taken.
+  static constexpr std::size_t kFirstOpenings = 8;
   // The rooms of every level, the candidates' own first and the root's
   // last; each level is padded to whole groups of kFanOut with rooms that
   // take nothing.

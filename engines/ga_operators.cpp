@@ -49,9 +49,7 @@ void GaOperators::Mutate(Packing& bins) {
   const std::uint32_t count = bins.counts[k];
   if (bins.carries_keys()) bins.keys.erase(bins.keys.begin() + k);
   loose_.clear();
-  for (std::uint32_t i = 0; i < count; ++i) {
-    loose_.Append(bins.ids[start + i]);
-  }
+  loose_.AppendAll(bins.ids.data() + start, count);
   bins.ids.erase(bins.ids.begin() + start, bins.ids.begin() + start + count);
   bins.used.erase(bins.used.begin() + k);
   bins.counts.erase(bins.counts.begin() + k);
@@ -327,7 +325,7 @@ void GaOperators::KeepUnshared(const Packing& receiver, std::size_t from,
   }
   child_ids_ = at.kept_ids;
   child_bins_ = at.kept_bins;
-  for (std::size_t k = 0; k < at.loose_ids; ++k) loose.Append(at.loosened[k]);
+  loose.AppendAll(at.loosened, at.loose_ids);
 }
 
 void GaOperators::CopyBins(const Packing& from_packing, std::size_t first,

@@ -109,6 +109,16 @@ void LooseItems::Append(std::uint32_t id) {
   Added(rung);
 }
 
+void LooseItems::AppendAll(const std::uint32_t* ids, std::size_t count) {
+  if (listed_ && count > 1) {
+    listed_ = false;
+    listed_rungs_.clear();
+    listed_sizes_.clear();
+  }
+  for (std::size_t i = 0; i < count; ++i) Append(ids[i]);
+  if (!listed_ && held_ <= listed_limit_) Relist();
+}
+
 void LooseItems::GiveBack(std::uint32_t id) {
   assert(id < item_.size() && item_[id] != nullptr);
   const Rung rung = rung_[id];

@@ -69,6 +69,10 @@ class LooseItems {
   // Items are named by id. REQUIRES: the id of an item of `all`, not loose.
   // Adds `id` behind the loose items of its size.
   void Append(std::uint32_t id);
+  // Appends the `count` ids at `ids`, in order. A bin's worth of items at
+  // once: the rungs that hold items are listed again once at the end, not
+  // moved along for each.
+  void AppendAll(const std::uint32_t* ids, std::size_t count);
   // Adds `id` ahead of the loose items of its size.
   void GiveBack(std::uint32_t id);
   // Removes the first item of `rung` and returns its id. REQUIRES: one is

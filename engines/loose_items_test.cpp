@@ -68,7 +68,18 @@ TEST_P(LooseItemsFollowTest, FollowsAPlainSortedVector) {
     const bool draining = step / 500 % 2 == 1;
     const int what =
         std::uniform_int_distribution<int>(draining ? 2 : 0, 3)(gen);
-    if (what <= 1 && !outside.empty()) {
+    if (what == 0 && step % 7 == 0) {
+      // A bin's worth at once, as a dropped bin's items come loose.
+      const std::size_t count = std::min<std::size_t>(
+          outside.size(), std::uniform_int_distribution<int>(0, 12)(gen));
+      std::vector<std::uint32_t> ids;
+      for (std::size_t i = 0; i < count; ++i) {
+        ids.push_back(IdOf(outside.back()));
+        plain.Append(outside.back());
+        outside.pop_back();
+      }
+      loose.AppendAll(ids.data(), ids.size());
+    } else if (what <= 1 && !outside.empty()) {
       Item* item = outside.back();
       outside.pop_back();
       if (what == 0) {
