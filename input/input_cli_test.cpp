@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -97,6 +98,32 @@ TEST_F(InputCliTest, DirectInput) {
   });
 }
 
+// Root passes every permission check: as root, `run` is changed to run the
+// program as the user nobody instead. False, with the reason, when that
+// cannot be done.
+bool RunAsNobody(CliRun& run, std::string& why_not) {
+  if (geteuid() != 0) return true;
+  const char kSetpriv[] = "/usr/bin/setpriv";
+  if (access(kSetpriv, X_OK) != 0) {
+    why_not = std::string("runs as root, and without ") + kSetpriv +
+              " cannot run the program as an unprivileged user";
+    return false;
+  }
+  run.binary = kSetpriv;
+  run.args.insert(run.args.begin(), {"--reuid=65534", "--regid=65534",
+                                     "--clear-groups", QuarrimelBinary()});
+  return true;
+}
+
+// RunQuarrimel(), or the reason why setpriv could not become nobody.
+bool RunUnprivileged(CliRun& run, CliResult& result, std::string& why_not) {
+  if (!RunAsNobody(run, why_not)) return false;
+  result = RunQuarrimel(run);
+  if (result.err.rfind("setpriv:", 0) != 0) return true;
+  why_not = "cannot become the user nobody: " + result.err;
+  return false;
+}
+
 TEST_F(InputCliTest, ItemWithAPartThatCannotBeReadIsDropped) {
   // Packed without the folder it cannot enter, top would look ten times
   // smaller than it is and overfill its bin: it is dropped instead.
@@ -110,26 +137,70 @@ TEST_F(InputCliTest, ItemWithAPartThatCannotBeReadIsDropped) {
   CliRun run;
   run.cwd = root_;
   run.args = {"-t", "100m", "--sb", "top", "other"};
-  if (geteuid() == 0) {
-    // Root passes every permission check: run as nobody instead.
-    const char kSetpriv[] = "/usr/bin/setpriv";
-    if (access(kSetpriv, X_OK) != 0) {
-      GTEST_SKIP() << "runs as root, and without " << kSetpriv
-                   << " cannot run the program as an unprivileged user";
-    }
-    run.binary = kSetpriv;
-    run.args.insert(run.args.begin(), {"--reuid=65534", "--regid=65534",
-                                       "--clear-groups", QuarrimelBinary()});
-  }
-  const CliResult result = RunQuarrimel(run);
-  if (result.err.rfind("setpriv:", 0) == 0) {
-    GTEST_SKIP() << "cannot become the user nobody: " << result.err;
-  }
+  CliResult result;
+  std::string why_not;
+  if (!RunUnprivileged(run, result, why_not)) GTEST_SKIP() << why_not;
   EXPECT_EQ(result.err, "> Could not chdir to: " + root_ +
                             "/top/inner\n> [Ignoring] file/dir: top\n");
   EXPECT_EQ(result.out,
             "other\n\n[1] 5Bytes (5)/100.00MiB (104857600) of 5Bytes (5), "
             "Diff: 100.00MiB (104857595), Items: 1/1\n");
+  EXPECT_EQ(result.status, 0);
+}
+
+// A tree named by its absolute path is measured whatever became of the
+// working directory; a relative name needs it, and only that name is lost
+// when it is gone.
+TEST_F(InputCliTest, AbsoluteNamesDoNotNeedTheWorkingDirectory) {
+  ASSERT_EQ(chmod(root_.c_str(), 0755), 0);  // For the user nobody.
+  ASSERT_EQ(mkdir((root_ + "/tree").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((root_ + "/tree/sub").c_str(), 0755), 0);
+  MakeFile("tree/sub/a", 3000);
+  for (const char* dir : {"/gone", "/private"}) {
+    ASSERT_EQ(mkdir((root_ + dir).c_str(), 0700), 0);
+  }
+  struct stat info;
+  uint64_t tree_bytes = 3000;
+  for (const char* dir : {"/tree", "/tree/sub"}) {
+    ASSERT_EQ(lstat((root_ + dir).c_str(), &info), 0);
+    tree_bytes += static_cast<uint64_t>(info.st_size);
+  }
+  // The tree is listed alone, at its whole size: "name<tab>size (bytes)".
+  const std::string bytes = " (" + std::to_string(tree_bytes) + ")\n";
+  auto listed = [&](const std::string& out) {
+    return out.rfind(root_ + "/tree\t", 0) == 0 &&
+           out.find('\n') == out.size() - 1 &&
+           out.compare(out.size() - bytes.size(), bytes.size(), bytes) == 0;
+  };
+  const std::vector<std::string> args = {
+      "-t", "10m", "--hs", "--ss", "--sb", "--", root_ + "/tree", ".", "x"};
+
+  // Run from a directory removed before the program starts.
+  CliRun removed;
+  removed.binary = "/bin/sh";
+  removed.cwd = root_ + "/gone";
+  removed.args = {"-c", "rmdir \"$1\" && shift && exec \"$@\"", "sh",
+                  removed.cwd, QuarrimelBinary()};
+  removed.args.insert(removed.args.end(), args.begin(), args.end());
+  const CliResult gone = RunQuarrimel(removed);
+  EXPECT_EQ(gone.err,
+            "> Path name too long; maximum 4095 chars.\n"
+            "> [Ignoring] file/dir: .\n"
+            "> Could not read: x\n> [Ignoring] file/dir: x\n");
+  EXPECT_TRUE(listed(gone.out)) << gone.out;
+  EXPECT_EQ(gone.status, 0);
+
+  // Run, as a user who may not enter it, from a private directory.
+  CliRun closed;
+  closed.cwd = root_ + "/private";
+  closed.args = args;
+  CliResult result;
+  std::string why_not;
+  if (!RunUnprivileged(closed, result, why_not)) GTEST_SKIP() << why_not;
+  EXPECT_EQ(result.err,
+            "> Could not read: .\n> [Ignoring] file/dir: .\n"
+            "> Could not read: x\n> [Ignoring] file/dir: x\n");
+  EXPECT_TRUE(listed(result.out)) << result.out;
   EXPECT_EQ(result.status, 0);
 }
 

@@ -2,19 +2,21 @@
 #include "input/path_size.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cassert>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/errors.h"
 #include "base/progress.h"
 #include "base/warning.h"
 
@@ -22,8 +24,21 @@ uint32_t roundingBlock = 1;
 
 namespace {
 
-// getcwd() gets a buffer of this many bytes, its terminating NUL included.
+// The absolute path that the messages give for a directory and for what it
+// holds must fit in this many bytes, its terminating NUL included, as it did
+// in the buffer that getcwd() was given when the walk changed directories.
 constexpr std::size_t kMaxPath = 4095;
+
+// A named directory is opened as chdir() would enter it, through symbolic
+// links; one below it never through a link, which is measured as a link.
+constexpr int kNamedDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr int kDirectoryFlags = kNamedDirectoryFlags | O_NOFOLLOW;
+
+// Directories being walked stay open, each for the names it holds, at most
+// this many at a time: each takes a descriptor and the buffer of its
+// stream. A walk deeper than that closes the outermost, and finds it again
+// through ".." on the way back.
+constexpr std::size_t kMostOpenLevels = 32;
 
 void Report(const char* what, const std::string& path) { Warn(what + path); }
 
@@ -44,122 +59,133 @@ uint64_t RoundedSize(const struct stat& info, ProgressObserver& progress) {
   return size;
 }
 
-// False when getcwd() fails, whatever the cause.
-bool CurrentDirectory(std::string& path) {
+// False when getcwd() fails, whatever the cause: a relative name then has
+// no absolute path to report.
+bool WorkingDirectoryKnown() {
   char buffer[kMaxPath];
-  if (getcwd(buffer, sizeof buffer) == nullptr) return false;
-  path = buffer;
-  return true;
+  return getcwd(buffer, sizeof buffer) != nullptr;
 }
 
-// Closes a directory stream whatever way its scope is left.
+struct FreeDeleter {
+  void operator()(char* block) const { std::free(block); }
+};
+
+// The absolute path of the directory `path` names, every symbolic link
+// resolved, as the messages give it. On failure the cause is reported.
+[[nodiscard]] bool PhysicalPath(const std::string& path,
+                                std::string& absolute) {
+  const std::unique_ptr<char, FreeDeleter> resolved(
+      realpath(path.c_str(), nullptr));
+  if (resolved == nullptr) {
+    if (errno == ENOMEM) throw std::bad_alloc();
+    if (errno == ENAMETOOLONG) {
+      ReportPathTooLong();
+    } else {
+      Report("Could not read dir: ", path);
+    }
+    return false;
+  }
+  absolute = resolved.get();
+  if (absolute.size() < kMaxPath) return true;
+  ReportPathTooLong();
+  return false;
+}
+
+// Closes a directory stream, and its descriptor, whatever way its scope is
+// left.
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// The directory `name` below `parent`, open for listing and for looking up
+// what it holds; null, with errno set, when it cannot be opened.
+DirHandle OpenDirectory(int parent, const char* name, int flags) {
+  const int fd = openat(parent, name, flags);
+  if (fd < 0) return nullptr;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    const int cause = errno;
+    close(fd);
+    errno = cause;
+  }
+  return DirHandle(dir);
+}
+
+// Whether a directory could be entered, found out without entering it:
+// looking up a name inside it takes the same search permission. An open
+// one is asked for ".", with its status as a by-product; one that could not
+// be opened is looked into through its name with "/." appended.
+bool Searchable(int fd, struct stat& info) {
+  return fstatat(fd, ".", &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool Enterable(int parent, const std::string& name) {
+  struct stat info;
+  return fstatat(parent, (name + "/.").c_str(), &info, 0) == 0;
+}
 
 bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' &&
          (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// Records the working directory, and changes back to it with Leave() once
-// Enter() has left it. An exception that passes by on its way to main()
-// changes back too, as well as it can.
-class ScopedWorkingDir {
- public:
-  ScopedWorkingDir() : ok_(CurrentDirectory(start_)) {}
-  ~ScopedWorkingDir();
-  ScopedWorkingDir(const ScopedWorkingDir&) = delete;
-  ScopedWorkingDir& operator=(const ScopedWorkingDir&) = delete;
-  // False if getcwd() failed; the caller must not Enter() then.
-  bool ok() const { return ok_; }
-  // Changes to `path`; false if chdir() failed.
-  [[nodiscard]] bool Enter(const std::string& path);
-  // Changes back to the recorded directory. If that fails, every relative
-  // name still to come would be looked up in the wrong place, and could
-  // measure some other file of the same name: that ends the run.
-  void Leave();
-
- private:
-  std::string start_;     // Absolute path from getcwd().
-  bool ok_;               // Was start_ recorded?
-  bool entered_ = false;  // Has Enter() changed the working directory?
-};
-
-ScopedWorkingDir::~ScopedWorkingDir() {
-  // Only an exception on its way to main() gets here with the directory
-  // still entered. It ends the run, so a failure to change back has nothing
-  // left to mislead, and there is no one to tell: the result is ignored.
-  if (!entered_) return;
-  const int ignored = chdir(start_.c_str());
-  (void)ignored;
-}
-
-void ScopedWorkingDir::Leave() {
-  if (!entered_) return;
-  if (chdir(start_.c_str()) != 0) {
-    throw E_SystemFailure("Could not return to the starting directory %s: %s",
-                          start_.c_str(), std::strerror(errno));
-  }
-  entered_ = false;
-}
-
-bool ScopedWorkingDir::Enter(const std::string& path) {
-  assert(ok_);
-  entered_ = chdir(path.c_str()) == 0;
-  return entered_;
-}
-
-// Sums the rounded sizes of everything below the working directory, depth
-// first in readdir() order. Each subdirectory is entered by its bare name and
-// left again with "..", and the walk keeps its own stack instead of
-// recursing, so neither the length of the paths nor the depth of the tree
-// limits it; the composed path serves only the messages. Anything below
-// that cannot be measured ends the walk as incomplete: a tree measured in
-// part looks smaller than it is and could overfill the bin it is packed
-// into, so the caller drops the whole item instead.
+// Sums the rounded sizes of everything below one open directory, depth
+// first in readdir() order. Each directory is read and looked into through
+// a descriptor of its own, so the walk never changes the working directory,
+// needs it only for a relative name, and is not limited by the length of
+// the paths; the composed path serves only the messages. The walk keeps its
+// own stack instead of recursing, so the depth of the tree does not limit
+// it either. Anything below that cannot be measured ends the walk as
+// incomplete: a tree measured in part looks smaller than it is and could
+// overfill the bin it is packed into, so the caller drops the whole item
+// instead.
 class TreeWalker {
  public:
-  // `path` is the working directory's absolute path.
+  // `path` is the absolute path of the directory to walk.
   TreeWalker(std::string path, ProgressObserver& progress)
       : path_(std::move(path)), progress_(progress) {}
   TreeWalker(const TreeWalker&) = delete;
   TreeWalker& operator=(const TreeWalker&) = delete;
 
-  uint64_t Walk();
+  // Walks `top`, the directory at `path`, whose status is `info`.
+  uint64_t Walk(DirHandle top, const struct stat& info);
   // False when the sum leaves out part of the tree: an entry could not be
-  // read, a directory could not be entered, opened or listed in full, or
-  // changing back to a parent failed and the names still to measure could
-  // no longer be found. The walk stops there, in whatever directory it had
-  // reached.
+  // read, a directory could not be entered, opened or listed in full, or a
+  // parent closed on the way down could not be found again. The walk stops
+  // there.
   bool complete() const { return complete_; }
 
  private:
   struct Level {
+    DirHandle dir;                // Null while closed, to spare descriptors.
+    dev_t device = 0;             // The directory's identity, to check it
+    ino_t inode = 0;              // when it is found again through "..".
     std::string names;            // Entry names, each followed by a NUL.
     std::size_t next = 0;         // Offset of the next name to measure.
     std::size_t path_length = 0;  // Length of path_ while in this directory.
   };
 
-  // Lists the working directory as the new innermost level; false if it
-  // could not be opened or read.
-  bool Open();
-  // Rounded size of one entry; a directory is entered, to be walked next.
+  bool Open(DirHandle dir, const struct stat& info);
   uint64_t MeasureEntry(const char* name);
-  void Descend(const char* name);
+  void ReportUnreadable(const char* name);
+  void Descend(const char* name, const struct stat& info);
+  DirHandle OpenBelow(const char* name);
+  bool CloseOutermost();
   void Ascend();
-  void ChangeToParent();
+  bool ReopenParent();
 
   std::string path_;            // Path of the innermost directory.
   std::vector<Level> levels_;   // Directories being walked, innermost last.
+  std::size_t first_open_ = 0;  // The levels before this one are closed.
+  int fd_ = -1;                 // Descriptor of the innermost directory.
   bool complete_ = true;        // Has everything so far been measured?
   ProgressObserver& progress_;  // Told of each entry measured.
 };
 
-uint64_t TreeWalker::Walk() {
+uint64_t TreeWalker::Walk(DirHandle top, const struct stat& info) {
   uint64_t sum = 0;
-  if (!Open()) return 0;
+  if (!Open(std::move(top), info)) return 0;
   while (!levels_.empty() && complete_) {
     Level& level = levels_.back();
     if (level.next == level.names.size()) {
@@ -173,109 +199,170 @@ uint64_t TreeWalker::Walk() {
   return sum;
 }
 
-bool TreeWalker::Open() {
-  const DirHandle dir(opendir("."));
-  if (dir == nullptr) {
-    Report("Could not open dir: ", path_);
-    complete_ = false;
-    return false;
-  }
-  // The names are copied out so that only one directory is open at a time,
-  // however deep the walk goes.
-  Level level;
-  level.path_length = path_.size();
+// The names are copied out, so that the directory can be closed while the
+// walk is further down, and its place in the listing is kept.
+[[nodiscard]] bool ListNames(DIR* dir, std::string& names) {
   for (;;) {
     errno = 0;  // readdir() tells an error from the end only by errno.
-    const dirent* entry = readdir(dir.get());
-    if (entry == nullptr) break;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) return errno == 0;
     if (IsDotOrDotDot(entry->d_name)) continue;
-    level.names.append(entry->d_name);
-    level.names.push_back('\0');
+    names.append(entry->d_name);
+    names.push_back('\0');
   }
-  if (errno != 0) {
+}
+
+// Lists `dir` as the new innermost level; false if it could not be read, or
+// could not have been entered.
+bool TreeWalker::Open(DirHandle dir, const struct stat& info) {
+  Level level;
+  level.device = info.st_dev;
+  level.inode = info.st_ino;
+  level.path_length = path_.size();
+  if (!ListNames(dir.get(), level.names)) {
     Report("Could not read: ", path_);
     complete_ = false;
     return false;
   }
+  // A directory that cannot be searched could not be entered either. With
+  // names in it, the first lookup finds that out at no extra cost.
+  struct stat self;
+  if (level.names.empty() && !Searchable(dirfd(dir.get()), self)) {
+    Report("Could not chdir to: ", path_);
+    complete_ = false;
+    return false;
+  }
+  fd_ = dirfd(dir.get());
+  level.dir = std::move(dir);
   levels_.push_back(std::move(level));
+  if (levels_.size() - first_open_ > kMostOpenLevels) CloseOutermost();
   return true;
 }
 
 uint64_t TreeWalker::MeasureEntry(const char* name) {
   struct stat info;
-  if (lstat(name, &info) != 0) {
-    Report("Could not read: ", name);
+  if (fstatat(fd_, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    ReportUnreadable(name);
     complete_ = false;
     return 0;
   }
-  if (S_ISDIR(info.st_mode)) Descend(name);
+  if (S_ISDIR(info.st_mode)) Descend(name, info);
   return RoundedSize(info, progress_);
 }
 
-// `name` points into the innermost level, which Open() may move: it is not
-// used once Open() has been called. A failure stops the walk where it is.
-void TreeWalker::Descend(const char* name) {
-  path_.append("/").append(name);
-  if (chdir(name) != 0) {
+// A lookup refused for want of search permission means that the directory
+// itself could not be entered: that is the cause reported then.
+void TreeWalker::ReportUnreadable(const char* name) {
+  struct stat self;
+  if (errno == EACCES && !Searchable(fd_, self)) {
     Report("Could not chdir to: ", path_);
+  } else {
+    Report("Could not read: ", name);
+  }
+}
+
+// `name` points into the innermost level, which Open() may move: it is not
+// used once Open() has been called. A failure stops the walk where it is,
+// with the message that entering the directory and then listing it gives.
+void TreeWalker::Descend(const char* name, const struct stat& info) {
+  path_.append("/").append(name);
+  DirHandle dir = OpenBelow(name);
+  if (dir == nullptr) {
+    const bool enterable = Enterable(fd_, name);
+    Report(enterable ? "Could not open dir: " : "Could not chdir to: ", path_);
     complete_ = false;
     return;
   }
-  Open();
+  Open(std::move(dir), info);
 }
 
+// When the process runs out of descriptors, the outermost open levels give
+// theirs back, one at a time, until the directory opens or only the
+// innermost is left.
+DirHandle TreeWalker::OpenBelow(const char* name) {
+  for (;;) {
+    DirHandle dir = OpenDirectory(fd_, name, kDirectoryFlags);
+    if (dir != nullptr || (errno != EMFILE && errno != ENFILE)) return dir;
+    if (!CloseOutermost()) return dir;
+  }
+}
+
+// False when only the innermost level is open, which is never closed.
+bool TreeWalker::CloseOutermost() {
+  if (first_open_ + 1 >= levels_.size()) return false;
+  levels_[first_open_++].dir.reset();
+  return true;
+}
+
+// Leaves the innermost level, whose names are all measured. A parent closed
+// on the way down is found again first, from the innermost.
 void TreeWalker::Ascend() {
+  const bool parent_closed =
+      levels_.size() > 1 && levels_[levels_.size() - 2].dir == nullptr;
+  if (parent_closed && !ReopenParent()) return;
   levels_.pop_back();
-  if (levels_.empty()) return;  // The caller restores its own directory.
-  ChangeToParent();
+  if (levels_.empty()) return;  // The caller closes the top itself.
+  fd_ = dirfd(levels_.back().dir.get());
   path_.resize(levels_.back().path_length);
 }
 
-void TreeWalker::ChangeToParent() {
-  if (chdir("..") == 0) return;
+// Finds the parent of the innermost level through "..", and checks that it
+// is the directory left on the way down: had one been moved meanwhile, its
+// remaining names would be looked up in some other directory.
+bool TreeWalker::ReopenParent() {
+  Level& parent = levels_[levels_.size() - 2];
+  DirHandle dir = OpenDirectory(fd_, "..", kDirectoryFlags);
+  struct stat info;
+  if (dir != nullptr && Searchable(dirfd(dir.get()), info) &&
+      info.st_dev == parent.device && info.st_ino == parent.inode) {
+    parent.dir = std::move(dir);
+    first_open_ = levels_.size() - 2;
+    return true;
+  }
   Report("Could not chdir to: ", path_ + "/..");
   complete_ = false;
+  return false;
 }
 
-// Sum of everything below the working directory, whose absolute path is
-// `path`. False when the sum leaves out part of the tree.
-[[nodiscard]] bool WalkDirectory(const std::string& path, uint64_t& sum,
+// Sum of everything below `top`, open, whose absolute path is `path` and
+// whose status is `info`. False when the sum leaves out part of the tree.
+[[nodiscard]] bool WalkDirectory(DirHandle top, const struct stat& info,
+                                 const std::string& path, uint64_t& sum,
                                  ProgressObserver& progress) {
   TreeWalker walker(path, progress);
-  sum = walker.Walk();
+  sum = walker.Walk(std::move(top), info);
   return walker.complete();
 }
 
-// Size of the directory just entered and everything below it, or 0.
-uint64_t EnteredDirectorySize(ProgressObserver& progress) {
-  std::string absolute;
-  if (!CurrentDirectory(absolute)) {
-    ReportPathTooLong();
-    return 0;
-  }
-  struct stat info;
-  if (lstat(absolute.c_str(), &info) != 0) {
-    Report("Could not read dir: ", absolute);
-    return 0;
-  }
-  uint64_t below = 0;
-  if (!WalkDirectory(absolute, below, progress)) return 0;
-  return SaturatingAdd(RoundedSize(info, progress), below);
-}
-
+// The directory is opened as chdir() would enter it, and every failure gets
+// the message, in the order, that entering it and reading the working
+// directory would give.
 uint64_t DirectorySize(const std::string& path, ProgressObserver& progress) {
-  ScopedWorkingDir start;
-  if (!start.ok()) {
+  assert(!path.empty());
+  // A relative name is found from the working directory, and so is the
+  // absolute path its messages give.
+  if (path.front() != '/' && !WorkingDirectoryKnown()) {
     ReportPathTooLong();
     return 0;
   }
-  if (!start.Enter(path)) {
+  DirHandle dir = OpenDirectory(AT_FDCWD, path.c_str(), kNamedDirectoryFlags);
+  struct stat info;
+  if (dir != nullptr ? !Searchable(dirfd(dir.get()), info)
+                     : !Enterable(AT_FDCWD, path)) {
     Report("Could not chdir to: ", path);
     return 0;
   }
-  const uint64_t size = EnteredDirectorySize(progress);
-  start.Leave();
-  return size;
+  std::string absolute;
+  if (!PhysicalPath(path, absolute)) return 0;
+  if (dir == nullptr) {
+    Report("Could not open dir: ", absolute);
+    return 0;
+  }
+  uint64_t below = 0;
+  if (!WalkDirectory(std::move(dir), info, absolute, below, progress)) {
+    return 0;
+  }
+  return SaturatingAdd(RoundedSize(info, progress), below);
 }
 
 }  // namespace

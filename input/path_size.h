@@ -21,9 +21,9 @@ uint64_t RoundToBlock(uint64_t bytes);
 
 // The block-rounded size of a file, link or whole directory tree, or 0 when it
 // cannot be measured, nor any part of the tree below it (the cause is
-// written to stderr first): a tree is measured whole or not at all. The working
-// directory is the same afterwards. Each file and directory measured is
-// reported to `progress`.
+// written to stderr first): a tree is measured whole or not at all. The
+// working directory is never changed, and only a relative name needs it.
+// Each file and directory measured is reported to `progress`.
 uint64_t PathSize(const std::string& path,
                   ProgressObserver& progress = NoProgress());
 

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,12 +12,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "base/progress.h"
 
 namespace {
 
@@ -331,9 +336,97 @@ TEST_F(PathSizeTest, TreeDeeperThanThePathLimitIsMeasuredInFull) {
   EXPECT_GT(size, 777u + 12345u);
 }
 
-TEST_F(PathSizeTest, FailureAfterEnteringRestoresWorkingDirectory) {
+// What measuring one path gave, in a process of its own.
+struct Measurement {
+  uint64_t size = 0;
+  std::string err;
+  bool same_dir = false;  // Was the working directory the same afterwards?
+};
+
+// Writes all of `text` to `fd`.
+bool WriteAll(int fd, const std::string& text) {
+  return write(fd, text.data(), text.size()) ==
+         static_cast<ssize_t>(text.size());
+}
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+  return text;
+}
+
+// In the child: for each path the size, whether the working directory was
+// kept, and the messages.
+std::string MeasureHere(const std::vector<std::string>& paths) {
+  std::ostringstream report;
+  for (const std::string& path : paths) {
+    std::string before = CurrentDir();
+    std::ostringstream err;
+    std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
+    uint64_t size = PathSize(path);
+    std::cerr.rdbuf(old);
+    report << size << " " << (CurrentDir() == before) << " " << err.str().size()
+           << "\n"
+           << err.str();
+  }
+  return report.str();
+}
+
+// Measures each path in a child process once `prepare` has run there, so
+// that it may change the user or the limits of the process. False when
+// `prepare` failed; a child that ends early leaves `results` short.
+bool MeasureInChild(const std::vector<std::string>& paths,
+                    const std::function<bool()>& prepare,
+                    std::vector<Measurement>& results) {
+  int out[2];
+  if (pipe(out) != 0) return false;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    const bool ready = prepare();
+    bool written = WriteAll(out[1], ready ? "1\n" : "0\n");
+    if (ready && written) written = WriteAll(out[1], MeasureHere(paths));
+    _exit(written ? 0 : 1);
+  }
+  close(out[1]);
+  std::istringstream report(ReadAll(out[0]));
+  close(out[0]);
+  waitpid(pid, nullptr, 0);
+  bool ready = false;
+  if (!(report >> ready) || !ready) return false;
+  Measurement m;
+  std::size_t err_size = 0;
+  while (report >> m.size >> m.same_dir >> err_size) {
+    report.get();
+    m.err.assign(err_size, '\0');
+    report.read(&m.err[0], static_cast<std::streamsize>(err_size));
+    results.push_back(m);
+  }
+  return true;
+}
+
+// Measures each path as the user nobody, in a child process, since the
+// permission bits do not stop root. False, with the reason, when no
+// unprivileged user can be had.
+bool MeasureUnprivileged(const std::vector<std::string>& paths,
+                         std::vector<Measurement>& results,
+                         std::string& why_not) {
+  auto drop = [] {
+    bool dropped = geteuid() != 0 || (setgroups(0, nullptr) == 0 &&
+                                      setresgid(65534, 65534, 65534) == 0 &&
+                                      setresuid(65534, 65534, 65534) == 0);
+    return dropped && access(".", X_OK) == 0;
+  };
+  if (MeasureInChild(paths, drop, results)) return true;
+  why_not = "cannot run as the unprivileged user nobody (uid 65534)";
+  return false;
+}
+
+TEST_F(PathSizeTest, PathTooLongForTheMessagesDropsOnlyThatName) {
   // The working directory's path takes 2800 bytes or so; the directory named
-  // below it, relative and short enough to enter, lies beyond 4095.
+  // below it, relative and short enough to look up, lies beyond 4095.
   const std::string name(200, 'w');
   int deep = MakeChain(root_, name, 14);
   ASSERT_GE(deep, 0);
@@ -342,7 +435,8 @@ TEST_F(PathSizeTest, FailureAfterEnteringRestoresWorkingDirectory) {
   MakeFile("f", 3);
   std::string relative;
   for (int i = 0; i < 7; ++i) relative += (i ? "/" : "") + name;
-  close(MakeChain(".", name, 7));
+  int below = MakeChain(".", name, 7);
+  ASSERT_GE(below, 0);
 
   std::string err;
   EXPECT_EQ(Measure(relative, &err), 0u);
@@ -350,79 +444,107 @@ TEST_F(PathSizeTest, FailureAfterEnteringRestoresWorkingDirectory) {
   // A relative name that follows is looked up where the run started.
   EXPECT_EQ(Measure("f", &err), 3u);
   EXPECT_EQ(err, "");
+
+  // From a working directory too long to record, an absolute name is still
+  // measured; a relative one has no absolute path for its messages.
+  MakeDir(root_ + "/short");
+  ASSERT_EQ(fchdir(below), 0);
+  close(below);
+  EXPECT_EQ(Measure(root_ + "/short", &err), OwnSize(root_ + "/short"));
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(Measure(".", &err), 0u);
+  EXPECT_EQ(err, "> Path name too long; maximum 4095 chars.\n");
 }
 
-// What measuring one path gave, in a process of its own.
-struct Measurement {
-  uint64_t size = 0;
-  std::string err;
-  bool same_dir = false;  // Was the working directory restored?
+// Makes a chain of `depth` directories named "d" below `top`, with a file
+// "f" and a directory "side" holding a file at every 25th level, and a file
+// "bottom" of `bottom_bytes` in the innermost.
+void MakeDeepTree(const std::string& top, int depth, off_t bottom_bytes) {
+  ASSERT_EQ(mkdir(top.c_str(), 0755), 0);
+  int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int level = 0; level < depth && fd >= 0; ++level) {
+    if (level % 25 == 0) {
+      MakeFileAt(fd, "f", 1000 + level);
+      ASSERT_EQ(mkdirat(fd, "side", 0755), 0);
+      int side = openat(fd, "side", O_RDONLY | O_DIRECTORY);
+      MakeFileAt(side, "g", 50 + level);
+      close(side);
+    }
+    ASSERT_EQ(mkdirat(fd, "d", 0755), 0);
+    int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    close(fd);
+    fd = next;
+  }
+  ASSERT_GE(fd, 0);
+  MakeFileAt(fd, "bottom", bottom_bytes);
+  close(fd);
+}
+
+TEST_F(PathSizeTest, DeepTreeIsMeasuredInFullWithTwoDescriptorsToSpare) {
+  // Deeper than the walk keeps directories open, and with descriptors for
+  // two at a time only: the outer ones are closed and found again.
+  MakeDeepTree(root_ + "/deep", 100, 4321);
+  uint64_t du = 0;
+  if (!DuApparentBytes(root_ + "/deep", du)) GTEST_SKIP() << "du did not run";
+  auto two_descriptors_left = [] {
+    const int first = dup(0), second = dup(0);
+    close(first);
+    close(second);
+    const struct rlimit limit = {static_cast<rlim_t>(second) + 1,
+                                 static_cast<rlim_t>(second) + 1};
+    return first >= 0 && second > first &&
+           setrlimit(RLIMIT_NOFILE, &limit) == 0;
+  };
+  std::vector<Measurement> got;
+  ASSERT_TRUE(MeasureInChild({"deep"}, two_descriptors_left, got));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].err, "");
+  EXPECT_EQ(got[0].size, du);
+}
+
+// Moves `from` to `to` when the file of `bytes` is measured.
+class MoveWhenMeasured : public ProgressObserver {
+ public:
+  MoveWhenMeasured(double bytes, std::string from, std::string to)
+      : bytes_(bytes), from_(std::move(from)), to_(std::move(to)) {}
+  void Measured(double size) override {
+    if (size == bytes_) moved_ = rename(from_.c_str(), to_.c_str()) == 0;
+  }
+  bool moved() const { return moved_; }
+
+ private:
+  double bytes_;
+  std::string from_, to_;
+  bool moved_ = false;
 };
 
-// Measures each path as the user nobody, in a child process, since the
-// permission bits do not stop root. False, with the reason, when no
-// unprivileged user can be had.
-bool MeasureUnprivileged(const std::vector<std::string>& paths,
-                         std::vector<Measurement>& results,
-                         std::string& why_not) {
-  int out[2];
-  if (pipe(out) != 0) return why_not = "pipe failed", false;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(out[0]);
-    bool dropped = geteuid() != 0 || (setgroups(0, nullptr) == 0 &&
-                                      setresgid(65534, 65534, 65534) == 0 &&
-                                      setresuid(65534, 65534, 65534) == 0);
-    std::ostringstream report;
-    report << (dropped && access(".", X_OK) == 0) << "\n";
-    for (const std::string& path : paths) {
-      if (!dropped) break;
-      std::string before = CurrentDir();
-      std::ostringstream err;
-      std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
-      uint64_t size = PathSize(path);
-      std::cerr.rdbuf(old);
-      report << size << " " << (CurrentDir() == before) << " "
-             << err.str().size() << "\n"
-             << err.str();
-    }
-    std::string text = report.str();
-    ssize_t written = write(out[1], text.data(), text.size());
-    _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+TEST_F(PathSizeTest, DirectoryMovedDuringTheWalkIsNotTakenForItsOldParent) {
+  // Once the walk is at the bottom, the closed second level is moved out of
+  // the tree: on the way back its ".." leads elsewhere.
+  MakeDeepTree(root_ + "/deep", 100, 12347);
+  MoveWhenMeasured mover(12347, root_ + "/deep/d/d", root_ + "/moved");
+  std::string err;
+  {
+    CerrCapture capture;
+    EXPECT_EQ(PathSize("deep", mover), 0u);
+    err = capture.text();
   }
-  close(out[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, n);
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::istringstream report(text);
-  bool dropped = false;
-  if (!(report >> dropped) || !dropped) {
-    why_not = "cannot run as the unprivileged user nobody (uid 65534)";
-    return false;
-  }
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    Measurement m;
-    std::size_t err_size = 0;
-    report >> m.size >> m.same_dir >> err_size;
-    report.get();
-    m.err.resize(err_size);
-    report.read(&m.err[0], static_cast<std::streamsize>(err_size));
-    results.push_back(m);
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  EXPECT_TRUE(mover.moved());
+  EXPECT_EQ(err, "> Could not chdir to: " + root_ + "/deep/d/d/..\n");
 }
 
 TEST_F(PathSizeTest, AnythingUnreadableBelowDropsTheWholeItem) {
   // A tree measured in part would be packed smaller than it is, so each of
   // these measures 0, after the one message for what could not be read.
-  MakeDir("locked");  // Cannot be entered.
+  // Directories that cannot be entered (0), that can be entered but not
+  // listed (0111), and that can be listed but not entered (0444), each named
+  // and further down; one of the last is empty, with nothing to look up.
+  MakeDir("locked");
   MakeFile("locked/x", 1000);
-  MakeDir("noread");  // Can be entered, not listed.
+  MakeDir("noread");
   MakeFile("noread/y", 2000);
+  MakeDir("listonly");
+  MakeFile("listonly/z", 3000);
   MakeDir("a");
   MakeFile("a/f", 10);
   MakeDir("a/locked");
@@ -432,9 +554,20 @@ TEST_F(PathSizeTest, AnythingUnreadableBelowDropsTheWholeItem) {
   MakeDir("b/open");
   MakeDir("b/open/noread");
   MakeFile("b/open/noread/y", 2000);
-  for (const char* dir : {"locked", "a/locked"}) ASSERT_EQ(chmod(dir, 0), 0);
-  for (const char* dir : {"noread", "b/open/noread"})
-    ASSERT_EQ(chmod(dir, 0111), 0);
+  MakeDir("c");
+  MakeDir("c/listonly");
+  MakeFile("c/listonly/z", 3000);
+  MakeDir("e");
+  MakeDir("e/listonly");
+  MakeLink("b", "via");
+  const struct {
+    const char* dir;
+    mode_t mode;
+  } modes[] = {{"locked", 0},       {"a/locked", 0},
+               {"noread", 0111},    {"b/open/noread", 0111},
+               {"listonly", 0444},  {"c/listonly", 0444},
+               {"e/listonly", 0444}};
+  for (const auto& m : modes) ASSERT_EQ(chmod(m.dir, m.mode), 0) << m.dir;
   MakeFile("after", 4);
   struct Case {
     const char* path;
@@ -445,6 +578,11 @@ TEST_F(PathSizeTest, AnythingUnreadableBelowDropsTheWholeItem) {
       {"noread", "> Could not open dir: " + root_ + "/noread\n"},
       {"a", "> Could not chdir to: " + root_ + "/a/locked\n"},
       {"b", "> Could not open dir: " + root_ + "/b/open/noread\n"},
+      {"listonly", "> Could not chdir to: listonly\n"},
+      {"c", "> Could not chdir to: " + root_ + "/c/listonly\n"},
+      {"e", "> Could not chdir to: " + root_ + "/e/listonly\n"},
+      // Through a link, the path with the link resolved.
+      {"via/", "> Could not open dir: " + root_ + "/b/open/noread\n"},
   };
   std::vector<std::string> paths;
   for (const Case& c : cases) paths.push_back(c.path);

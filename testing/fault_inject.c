@@ -7,8 +7,9 @@
 //   QUARRIMEL_FAULT_LOG=path           a line "function N argument" is
 //                                      appended there when the fault fires
 //
-// The functions: lstat, opendir, readdir, chdir, getcwd, read (standard
-// input only), write (standard output only, writev included) and malloc.
+// The functions: lstat, fstatat, openat, fdopendir, readdir, realpath,
+// getcwd, read (standard input only), write (standard output only, writev
+// included) and malloc.
 // Calls are counted per function; only the Nth fails, every other call goes
 // to the real function. Without QUARRIMEL_FAULT nothing is changed.
 #define _GNU_SOURCE
@@ -16,6 +17,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -99,10 +101,48 @@ int lstat64(const char* path, struct stat64* info) {
   return real_lstat64(path, info);
 }
 
-DIR* opendir(const char* path) {
-  REAL(opendir);
-  if (Fails("opendir", path)) return NULL;
-  return real_opendir(path);
+int fstatat(int dir, const char* path, struct stat* info, int flags) {
+  REAL(fstatat);
+  if (Fails("fstatat", path)) return -1;
+  return real_fstatat(dir, path, info, flags);
+}
+
+int fstatat64(int dir, const char* path, struct stat64* info, int flags) {
+  REAL(fstatat64);
+  if (Fails("fstatat", path)) return -1;
+  return real_fstatat64(dir, path, info, flags);
+}
+
+// The mode is there only when the flags create a file.
+static mode_t ModeArgument(int flags, va_list arguments) {
+  if ((flags & O_CREAT) == 0 && (flags & O_TMPFILE) != O_TMPFILE) return 0;
+  return (mode_t)va_arg(arguments, unsigned);
+}
+
+int openat(int dir, const char* path, int flags, ...) {
+  REAL(openat);
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = ModeArgument(flags, arguments);
+  va_end(arguments);
+  if (Fails("openat", path)) return -1;
+  return real_openat(dir, path, flags, mode);
+}
+
+int openat64(int dir, const char* path, int flags, ...) {
+  REAL(openat64);
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = ModeArgument(flags, arguments);
+  va_end(arguments);
+  if (Fails("openat", path)) return -1;
+  return real_openat64(dir, path, flags, mode);
+}
+
+DIR* fdopendir(int fd) {
+  REAL(fdopendir);
+  if (Fails("fdopendir", NULL)) return NULL;
+  return real_fdopendir(fd);
 }
 
 struct dirent* readdir(DIR* dir) {
@@ -117,10 +157,10 @@ struct dirent64* readdir64(DIR* dir) {
   return real_readdir64(dir);
 }
 
-int chdir(const char* path) {
-  REAL(chdir);
-  if (Fails("chdir", path)) return -1;
-  return real_chdir(path);
+char* realpath(const char* path, char* resolved) {
+  REAL(realpath);
+  if (Fails("realpath", path)) return NULL;
+  return real_realpath(path, resolved);
 }
 
 char* getcwd(char* buffer, size_t size) {

@@ -332,15 +332,14 @@ constexpr int kEIO = 5, kENOMEM = 12, kEACCES = 13, kEMFILE = 24, kERANGE = 34;
 
 const SweepRow kRows[] = {
     {"lstat", kEIO, Scenario::kTree, {O::kReported}, ""},
-    {"opendir", kEMFILE, Scenario::kTree, {O::kReported}, ""},
+    {"fstatat", kEACCES, Scenario::kTree, {O::kReported}, ""},
+    {"openat", kEACCES, Scenario::kTree, {O::kReported}, ""},
+    // Out of descriptors, the walk closes directories it has left open
+    // above, and goes on where it can.
+    {"openat", kEMFILE, Scenario::kTree, {O::kClean, O::kReported}, ""},
+    {"fdopendir", kENOMEM, Scenario::kTree, {O::kReported}, ""},
     {"readdir", kEIO, Scenario::kTree, {O::kReported}, ""},
-    // Failing to get back to where the run started leaves every later name
-    // unresolvable: that one ends the run.
-    {"chdir",
-     kEACCES,
-     Scenario::kTree,
-     {O::kReported, O::kError},
-     "Could not return to the starting directory *"},
+    {"realpath", kEACCES, Scenario::kTree, {O::kReported}, ""},
     {"getcwd", kERANGE, Scenario::kTree, {O::kReported}, ""},
     {"read", kEIO, Scenario::kTree, {O::kError}, kReadError},
     {"write", kEIO, Scenario::kTree, {O::kError}, kWriteError},
@@ -358,8 +357,25 @@ const SweepRow kRows[] = {
      "Not enough memory *"},
 };
 
+const char* ErrorName(int error) {
+  switch (error) {
+    case kEIO:
+      return "EIO";
+    case kENOMEM:
+      return "ENOMEM";
+    case kEACCES:
+      return "EACCES";
+    case kEMFILE:
+      return "EMFILE";
+    case kERANGE:
+      return "ERANGE";
+  }
+  return "other";
+}
+
+// For example "openat_EMFILE_tree": one function may fail in several ways.
 std::string RowName(const ::testing::TestParamInfo<SweepRow>& info) {
-  return std::string(info.param.function) +
+  return std::string(info.param.function) + "_" + ErrorName(info.param.error) +
          (info.param.scenario == Scenario::kTree ? "_tree" : "_direct");
 }
 
