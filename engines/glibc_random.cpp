@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#ifdef QUARRIMEL_COUNT_DRAWS
+#include <cinttypes>
+#include <cstdio>
+#endif
 
 namespace {
 
@@ -12,6 +16,16 @@ namespace {
 constexpr int kDiscarded = 310;
 // The distance of the recurrence's nearer tap.
 constexpr int kLag = 3;
+
+#ifdef QUARRIMEL_COUNT_DRAWS
+// Prints the count when the program exits, after everything it printed.
+struct DrawReport {
+  ~DrawReport() {
+    std::fprintf(stderr, "> draws: %" PRIu64 "\n", glibc_random_draws);
+  }
+};
+const DrawReport draw_report;
+#endif
 
 }  // namespace
 

@@ -9,6 +9,17 @@
 
 #include <cstdint>
 
+// Benchmark builds (QUARRIMEL_COUNT_DRAWS) count every value the generators
+// make or pass over, seeding's included, and print the count to standard
+// error at exit: the engines' cost per draw is then their time over it.
+// Other builds compile no counting at all.
+#ifdef QUARRIMEL_COUNT_DRAWS
+inline std::uint64_t glibc_random_draws = 0;
+inline void CountDraws(std::uint64_t count) { glibc_random_draws += count; }
+#else
+inline void CountDraws(std::uint64_t) {}
+#endif
+
 class GlibcRandom {
  public:
   // The largest value Next() returns.
@@ -23,6 +34,7 @@ class GlibcRandom {
 
   // The next value, 0..kMax, as the next call of rand() would return it.
   std::int32_t Next() {
+    CountDraws(1);
     if (next_ == kWords + kBatch) Refill();
     // The lowest bit, the least random, is dropped.
     return static_cast<std::int32_t>(words_[next_++] >> 1);
@@ -30,6 +42,7 @@ class GlibcRandom {
 
   // Passes over the next `count` values, as `count` calls of Next() would.
   void Skip(std::uint64_t count) {
+    CountDraws(count);
     const auto made = static_cast<std::uint64_t>(kWords + kBatch - next_);
     if (count >= made + kLeapFrom) {
       next_ = kWords + kBatch;
