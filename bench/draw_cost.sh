@@ -9,7 +9,8 @@
 #
 # Usage: bench/draw_cost.sh COUNTING [TIMED]
 #   COUNTING  a build configured with -DQUARRIMEL_COUNT_DRAWS=ON, which
-#             prints "> draws: N" to standard error at exit
+#             prints "> draws: N" (the values returned and passed over) and
+#             "> draws passed over: K" to standard error at exit
 #   TIMED     optional: a build of the same commit without the counter, to
 #             take the times from (a seed and an input give the same draws
 #             in both); default COUNTING itself, whose counting adds about
@@ -23,6 +24,7 @@
 # Environment: NG (default 10), BINS (default "8 80 800 8000": the rows to
 # run), REPEATS (default 1: the CPU time is the median of that many runs).
 # Prints a row per capacity (bins found, items a bin, CPU seconds, draws,
+# how many of them were passed over by skips rather than returned,
 # nanoseconds per draw), then the largest cost per draw over the smallest.
 # Target: at most 3. Exits with status 1 when it is missed.
 set -euo pipefail
@@ -55,8 +57,9 @@ row() {
   capacity=$((8000000000000 / bins))
   local run=(- --di -t "$capacity" --ga-seed 1 --ga-ng "$generations")
   "$counting" "${run[@]}" <"$work/sizes.txt" >"$work/listing" 2>"$work/err"
-  local draws found
+  local draws passed found
   draws=$(sed -n 's/^> draws: //p' "$work/err")
+  passed=$(sed -n 's/^> draws passed over: //p' "$work/err")
   found=$(grep -c '^\[' "$work/listing")
   : >"$work/cpu"
   for ((i = 0; i < repeats; ++i)); do
@@ -66,16 +69,17 @@ row() {
   done
   local cpu
   cpu=$(median <"$work/cpu")
-  awk -v c="$capacity" -v b="$found" -v t="$cpu" -v d="$draws" 'BEGIN {
-    printf "%14s %6d %8.1f %9.2f %14d %9.2f\n", c, b, 20000 / b, t, d,
-      1e9 * t / d }' | tee -a "$work/rows"
+  awk -v c="$capacity" -v b="$found" -v t="$cpu" -v d="$draws" -v p="$passed" '
+    BEGIN { printf "%14s %6d %8.1f %9.2f %14d %14d %9.2f\n", c, b, 20000 / b, t,
+              d, p, 1e9 * t / d }' | tee -a "$work/rows"
 }
 
-printf '%14s %6s %8s %9s %14s %9s\n' capacity bins items/bin "cpu s" draws ns/draw
+printf '%14s %6s %8s %9s %14s %14s %9s\n' capacity bins items/bin "cpu s" draws \
+  "passed over" ns/draw
 # A capacity of 8 * 10^12 / bins: the sizes total 7,998,084,817,729, so the
 # lower bound is the number of bins asked for (7,999 for 8,000).
 for bins in ${BINS:-8 80 800 8000}; do row "$bins"; done
-ratio=$(awk '{ v = $6; if (NR == 1 || v > hi) hi = v; if (NR == 1 || v < lo) lo = v }
+ratio=$(awk '{ v = $7; if (NR == 1 || v > hi) hi = v; if (NR == 1 || v < lo) lo = v }
   END { printf "%.2f", hi / lo }' "$work/rows")
 echo "largest cost per draw over the smallest: $ratio"
 if (($(awk -v r="$ratio" 'BEGIN { print (r <= 3) }'))); then

@@ -18,10 +18,15 @@ constexpr int kDiscarded = 310;
 constexpr int kLag = 3;
 
 #ifdef QUARRIMEL_COUNT_DRAWS
-// Prints the count when the program exits, after everything it printed.
+// Prints the counts when the program exits, after everything it printed:
+// all the values, then those passed over (a skip's, which a leap passes
+// at a cost that does not grow with their number).
 struct DrawReport {
   ~DrawReport() {
-    std::fprintf(stderr, "> draws: %" PRIu64 "\n", glibc_random_draws);
+    const DrawCounts& counts = glibc_random_draws;
+    std::fprintf(stderr,
+                 "> draws: %" PRIu64 "\n> draws passed over: %" PRIu64 "\n",
+                 counts.returned + counts.passed_over, counts.passed_over);
   }
 };
 const DrawReport draw_report;
