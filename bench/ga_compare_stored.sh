@@ -57,8 +57,9 @@ check() {
 export -f check
 export new dir work
 
+# An if, not a list: a last file left out must not fail the pipeline.
 for stored in "$refdir"/*.s*.plain.txt "$refdir"/*.s*.v.txt; do
-  [[ -e $stored && $(basename "$stored") =~ ${ONLY:-.} ]] && echo "$stored"
+  if [[ -e $stored && $(basename "$stored") =~ ${ONLY:-.} ]]; then echo "$stored"; fi
 done | xargs -r -P "$jobs" -I{} bash -c 'check "$1"' _ {} | tee "$work/results"
 same=$(grep -c '^same' "$work/results" || true)
 differ=$(grep -c '^DIFFER' "$work/results" || true)
