@@ -13,8 +13,8 @@
 #             "> draws passed over: K" to standard error at exit
 #   TIMED     optional: a build of the same commit without the counter, to
 #             take the times from (a seed and an input give the same draws
-#             in both); default COUNTING itself, whose counting adds about
-#             an increment per draw
+#             in both); without it the counting build's own runs are timed,
+#             its counting adding about an increment per draw
 # The sizes are those of ../shared/bench-data/d20000_00.c1000000000.txt,
 # made again here by the same recipe (whole numbers uniform from 100,000,000
 # to 700,000,000, all 20,000 different; total 7,998,084,817,729), with
@@ -31,7 +31,7 @@ set -euo pipefail
 
 usage='usage: bench/draw_cost.sh COUNTING [TIMED]'
 counting=${1:?$usage}
-timed=${2:-$counting}
+timed=${2:-}
 generations=${NG:-10}
 repeats=${REPEATS:-1}
 work=$(mktemp -d)
@@ -51,19 +51,26 @@ fi
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # One row: the draws and the listing from the counting build, the CPU time
-# (user + system) from the timed one.
+# (user + system) from the timed one; without a timed build, the counting
+# run is the first timed run.
 row() {
   local bins=$1 capacity
   capacity=$((8000000000000 / bins))
   local run=(- --di -t "$capacity" --ga-seed 1 --ga-ng "$generations")
-  "$counting" "${run[@]}" <"$work/sizes.txt" >"$work/listing" 2>"$work/err"
+  : >"$work/cpu"
+  /usr/bin/time -f '%U %S' -o "$work/one" "$counting" "${run[@]}" \
+    <"$work/sizes.txt" >"$work/listing" 2>"$work/err"
+  local timed_runs=$repeats
+  if [[ -z $timed ]]; then
+    awk '{ print $1 + $2 }' "$work/one" >>"$work/cpu"
+    timed_runs=$((repeats - 1))
+  fi
   local draws passed found
   draws=$(sed -n 's/^> draws: //p' "$work/err")
   passed=$(sed -n 's/^> draws passed over: //p' "$work/err")
   found=$(grep -c '^\[' "$work/listing")
-  : >"$work/cpu"
-  for ((i = 0; i < repeats; ++i)); do
-    /usr/bin/time -f '%U %S' -o "$work/one" "$timed" "${run[@]}" \
+  for ((i = 0; i < timed_runs; ++i)); do
+    /usr/bin/time -f '%U %S' -o "$work/one" "${timed:-$counting}" "${run[@]}" \
       <"$work/sizes.txt" >/dev/null 2>&1
     awk '{ print $1 + $2 }' "$work/one" >>"$work/cpu"
   done
