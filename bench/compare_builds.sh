@@ -12,7 +12,11 @@
 #   FIRST, SECOND  the two binaries
 #   DIR            instance files named "*.cN.txt" (N the capacity); default
 #                  bench/instances/small, the 40 files of
-#                  ../shared/bench-data/ below 5,000 items
+#                  ../shared/bench-data/ below 5,000 items and 2,000 file
+#                  sizes in a few bins of hundreds
+# A file NAME.args beside an instance NAME.txt holds options added to the
+# default engine's runs on it, on one line (e.g. "--ga-ng 10" where the
+# default generation count takes long).
 # Environment: SEEDS (default "1 7").
 # Prints one line per difference (standard output or exit status), then a
 # count, and exits with status 1 on any difference. The two binaries run
@@ -62,11 +66,13 @@ fi
 for file in "${files[@]}"; do
   capacity=$(basename "$file" | sed -E 's/.*\.c([0-9]+)\.txt$/\1/')
   name=$(basename "$file")
+  extra=()
+  if [[ -f ${file%.txt}.args ]]; then read -ra extra <"${file%.txt}.args"; fi
   for seed in $seeds; do
-    compare "$name --ga-seed $seed" "$file" - --di -t "$capacity" \
-      --ga-seed "$seed"
-    compare "$name --ga-seed $seed -v" "$file" - --di -t "$capacity" \
-      --ga-seed "$seed" -v
+    compare "$name --ga-seed $seed ${extra[*]}" "$file" - --di -t "$capacity" \
+      --ga-seed "$seed" "${extra[@]}"
+    compare "$name --ga-seed $seed -v ${extra[*]}" "$file" - --di -t "$capacity" \
+      --ga-seed "$seed" -v "${extra[@]}"
   done
   for engine in --approximate --split; do
     compare "$name $engine" "$file" - --di -t "$capacity" "$engine"

@@ -8,7 +8,13 @@
 # generation, the initial population included, makes about P individuals).
 #
 # Usage: bench/ga_bench.sh [path/to/quarrimel] [repeats] FILE...
-# The capacity is taken from the file name (".c150.txt" means 150).
+# The capacity is taken from the file name (".c150.txt" means 150). An
+# argument may add options for that file after its path, in the same word
+# ("f10000_00.c67108864.txt --ga-ng 20"; paths without spaces): P and G are
+# then those of the run with them. Default files: the five 1,000-item and
+# the two 10,000-item uniform instances of ../shared/bench-data, which the
+# targets below are for; its distinct-size (d) and file-size (f) instances
+# are timed by naming them, the f ones with a few generations.
 # Targets: each file of up to 1,000 items at most 1.0 s; each larger file at
 # most 15 s and under 500 MB; the time per offspring of the largest files at
 # most 11 times that of the 1,000-item files. Times are judged on the wall
@@ -31,11 +37,13 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ok=1
 small_offspring=()
 large_offspring=()
-printf '%-20s %6s %4s %4s %8s %8s %8s %12s\n' file items P G "wall s" "cpu s" "peak MB" "us/offspring"
-for file in "$@"; do
+printf '%-34s %6s %4s %4s %8s %8s %8s %12s\n' file items P G "wall s" "cpu s" "peak MB" "us/offspring"
+for arg in "$@"; do
+  read -r file options <<<"$arg"
+  read -ra own <<<"${options:-}"
   capacity=$(basename "$file" | sed -E 's/.*\.c([0-9]+)\.txt$/\1/')
   items=$(wc -l <"$file")
-  run=("$binary" - --di -t "$capacity" --ga-seed 1)
+  run=("$binary" - --di -t "$capacity" --ga-seed 1 "${own[@]}")
   # The header gives P and G; it takes no draws.
   "${run[@]}" -v <"$file" >"$work/verbose"
   population=$(sed -n 's/^> Population size: //p' "$work/verbose")
@@ -55,7 +63,7 @@ for file in "$@"; do
   peak_mb=$(sort -g "$work/rss" | tail -1 | awk '{ printf "%.1f", $1 / 1024 }')
   per_offspring=$(awk -v c="$cpu" -v p="$population" -v g="$generations" \
     'BEGIN { printf "%.1f", 1e6 * c / (p * g) }')
-  printf '%-20s %6s %4s %4s %8s %8s %8s %12s\n' "$(basename "$file")" "$items" \
+  printf '%-34s %6s %4s %4s %8s %8s %8s %12s\n' "$(basename "$file")${options:+ $options}" "$items" \
     "$population" "$generations" "$wall" "$cpu" "$peak_mb" "$per_offspring"
   if ((items <= 1000)); then
     small_offspring+=("$per_offspring")

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#ifdef QUARRIMEL_COUNT_DRAWS
+#include <cinttypes>
+#include <cstdio>
+#endif
 
 namespace {
 
@@ -12,6 +16,21 @@ namespace {
 constexpr int kDiscarded = 310;
 // The distance of the recurrence's nearer tap.
 constexpr int kLag = 3;
+
+#ifdef QUARRIMEL_COUNT_DRAWS
+// Prints the counts when the program exits, after everything it printed:
+// all the values, then those passed over (a skip's, which a leap passes
+// at a cost that does not grow with their number).
+struct DrawReport {
+  ~DrawReport() {
+    const DrawCounts& counts = glibc_random_draws;
+    std::fprintf(stderr,
+                 "> draws: %" PRIu64 "\n> draws passed over: %" PRIu64 "\n",
+                 counts.returned + counts.passed_over, counts.passed_over);
+  }
+};
+const DrawReport draw_report;
+#endif
 
 }  // namespace
 

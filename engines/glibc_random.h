@@ -9,6 +9,25 @@
 
 #include <cstdint>
 
+// Benchmark builds (QUARRIMEL_COUNT_DRAWS) count every value the generators
+// return or pass over, seeding's included, and print the counts to standard
+// error at exit: the engines' cost per draw is then their time over them.
+// Other builds compile no counting at all.
+#ifdef QUARRIMEL_COUNT_DRAWS
+struct DrawCounts {
+  std::uint64_t returned = 0;
+  std::uint64_t passed_over = 0;
+};
+inline DrawCounts glibc_random_draws;
+inline void CountReturned() { ++glibc_random_draws.returned; }
+inline void CountPassedOver(std::uint64_t count) {
+  glibc_random_draws.passed_over += count;
+}
+#else
+inline void CountReturned() {}
+inline void CountPassedOver(std::uint64_t) {}
+#endif
+
 class GlibcRandom {
  public:
   // The largest value Next() returns.
@@ -23,6 +42,7 @@ class GlibcRandom {
 
   // The next value, 0..kMax, as the next call of rand() would return it.
   std::int32_t Next() {
+    CountReturned();
     if (next_ == kWords + kBatch) Refill();
     // The lowest bit, the least random, is dropped.
     return static_cast<std::int32_t>(words_[next_++] >> 1);
@@ -30,6 +50,7 @@ class GlibcRandom {
 
   // Passes over the next `count` values, as `count` calls of Next() would.
   void Skip(std::uint64_t count) {
+    CountPassedOver(count);
     const auto made = static_cast<std::uint64_t>(kWords + kBatch - next_);
     if (count >= made + kLeapFrom) {
       next_ = kWords + kBatch;
