@@ -6,7 +6,8 @@
 # change), packs the files of the given build folder with each
 # configuration and reads the fields back with dpkg-deb; lintian, when
 # installed, must accept both packages without an error or a warning.
-# Values that would make a broken field stop the configuring instead.
+# The values are those of the README's example command. Values that would
+# make a broken field stop the configuring instead.
 #
 # Usage: package_test.sh path/to/source-folder path/to/build-folder cmake cpack
 set -u
@@ -68,9 +69,15 @@ check_package() {
 
 placeholder="Maintainer not set <maintainer-not-set@quarrimel.invalid>"
 check_package unset "$placeholder" "" -DQUARRIMEL_MAINTAINER= -DQUARRIMEL_HOMEPAGE=
-check_package set "Ann Smith <ann@example.net>" "https://example.net/quarrimel" \
-  "-DQUARRIMEL_MAINTAINER=Ann Smith <ann@example.net>" \
-  -DQUARRIMEL_HOMEPAGE=https://example.net/quarrimel
+# The README's command, its settings applied to a folder of this test's.
+name=set
+readme_command=$(grep -m1 '^    cmake -S \. -B build -DQUARRIMEL_MAINTAINER=' "$source_dir/README.md")
+if [[ -z $readme_command ]]; then
+  fail "the README lost its command that sets the fields"
+else
+  eval "set -- ${readme_command#*-B build }"
+  check_package set "Ann Smith <ann@example.net>" "https://example.net/quarrimel" "$@"
+fi
 command -v lintian >/dev/null || echo "note: lintian not installed; its verdict not checked"
 
 # A build folder configured when the placeholder at example.org was the

@@ -286,6 +286,38 @@ else
   passed=$((passed + 1))
 fi
 
+# The shell settings for a prefix of one's own, run with the prefix of the
+# install above in place of /opt/quarrimel, and a HOME of their own so that
+# bash-completion cannot find the completion under ~/.local by itself.
+prefix=$HOME/.local
+mkdir "$root/other-home"
+name=bash-settings-for-a-prefix
+command=$(readme_command 'export XDG_DATA_DIRS=/opt/quarrimel/')
+if [[ -z $command ]]; then
+  fail "the README lost its line"
+elif [[ ! -r /usr/share/bash-completion/bash_completion ]]; then
+  echo "note: bash-completion not installed; '$command' not run"
+elif HOME=$root/other-home bash -c "${command//\/opt\/quarrimel/$prefix}
+    source /usr/share/bash-completion/bash_completion
+    __load_completion quarrimel && complete -p quarrimel" 2>&1 | grep -q ' -F _quarrimel '; then
+  passed=$((passed + 1))
+else
+  fail "bash does not load the completion after '$command'"
+fi
+
+name=zsh-settings-for-a-prefix
+command=$(readme_command 'fpath=\(/opt/quarrimel/')
+if [[ -z $command ]]; then
+  fail "the README lost its line"
+elif ! command -v zsh >/dev/null; then
+  echo "note: zsh not installed; '$command' not run"
+elif [[ $(HOME=$root/other-home zsh -f -c "${command//\/opt\/quarrimel/$prefix}
+    autoload -Uz compinit && compinit -u -D && print \${_comps[quarrimel]}" 2>&1) == _quarrimel ]]; then
+  passed=$((passed + 1))
+else
+  fail "zsh does not find the completion after '$command'"
+fi
+
 name=ci-runs-readme-test-command
 test_command=$(grep -m1 '^    cmake -S . -B build -DBUILD_TESTING=ON && .* && ctest ' "$readme" | sed 's/^    //')
 if [[ -n $test_command ]] && grep -qxF -- "$test_command" "$source_dir/.ci/run"; then
