@@ -18,9 +18,8 @@ void GrowTo(std::vector<T>& v, std::size_t size) {
 
 }  // namespace
 
-GaOperators::GaOperators(const std::vector<Item*>& items, EngineDraws& draws,
-                         bool keep_keys)
-    : draws_(draws), keep_keys_(keep_keys), loose_(items) {
+GaOperators::GaOperators(const std::vector<Item*>& items, bool keep_keys)
+    : keep_keys_(keep_keys), loose_(items) {
   std::size_t ids = 0;
   for (const Item* item : items) ids = std::max(ids, item->id + 1);
   items_.assign(ids, nullptr);
@@ -31,20 +30,21 @@ GaOperators::GaOperators(const std::vector<Item*>& items, EngineDraws& draws,
 }
 
 void GaOperators::Crossover(const Individual& p1, const Individual& p2,
-                            Individual& c1, Individual& c2) {
+                            Individual& c1, Individual& c2,
+                            EngineDraws& draws) {
   assert(p1.bins.size() >= 2 && p2.bins.size() >= 2);
-  const Section s1 = DrawSection(p1.bins.size());
-  const Section s2 = DrawSection(p2.bins.size());
-  BuildChild(p1.bins, p2.bins, s2, s1.first, first_child_);
-  BuildChild(p2.bins, p1.bins, s1, s2.first, second_child_);
+  const Section s1 = DrawSection(p1.bins.size(), draws);
+  const Section s2 = DrawSection(p2.bins.size(), draws);
+  BuildChild(p1.bins, p2.bins, s2, s1.first, first_child_, draws);
+  BuildChild(p2.bins, p1.bins, s1, s2.first, second_child_, draws);
   // Only now are the children written, so neither read a replaced parent;
   // the swapped-out packings keep their storage for the next children.
   std::swap(c1.bins, first_child_);
   std::swap(c2.bins, second_child_);
 }
 
-void GaOperators::Mutate(Packing& bins) {
-  const std::size_t k = draws_.RandomIndex(bins.size());
+void GaOperators::Mutate(Packing& bins, EngineDraws& draws) {
+  const std::size_t k = draws.RandomIndex(bins.size());
   const std::uint32_t start = StartOf(bins, k);
   const std::uint32_t count = bins.counts[k];
   if (bins.carries_keys()) bins.keys.erase(bins.keys.begin() + k);
@@ -53,14 +53,15 @@ void GaOperators::Mutate(Packing& bins) {
   bins.ids.erase(bins.ids.begin() + start, bins.ids.begin() + start + count);
   bins.used.erase(bins.used.begin() + k);
   bins.counts.erase(bins.counts.begin() + k);
-  Reinsert(bins, loose_);
+  Reinsert(bins, loose_, draws);
 }
 
-void GaOperators::Reinsert(Packing& bins, LooseItems& loose) {
+void GaOperators::Reinsert(Packing& bins, LooseItems& loose,
+                           EngineDraws& draws) {
   if (loose.empty()) return;
   StartsOf(bins, starts_);
   LendKeys(bins);
-  Improve(bins, starts_, loose, sizes(), draws_, settled_, shrunk_);
+  Improve(bins, starts_, loose, sizes(), draws, settled_, shrunk_);
   if (!loose.empty() || !shrunk_.empty()) {
     loose.Ids(loose_ids_);
     first_fit_.Place(bins, starts_, shrunk_, loose_ids_.data(),
@@ -113,18 +114,19 @@ void GaOperators::FirstFit(Packing& bins, const std::vector<Item*>& items) {
   }
 }
 
-GaOperators::Section GaOperators::DrawSection(std::size_t bin_count) {
-  const TwoPositions two = draws_.PickTwo(bin_count);
+GaOperators::Section GaOperators::DrawSection(std::size_t bin_count,
+                                              EngineDraws& draws) {
+  const TwoPositions two = draws.PickTwo(bin_count);
   return {two.first, two.second};
 }
 
 void GaOperators::BuildChild(const Packing& receiver, const Packing& donor,
                              Section donated, std::size_t insert_at,
-                             Packing& child) {
+                             Packing& child, EngineDraws& draws) {
   loose_.clear();
   InjectSection(receiver, donor, donated.first, donated.last, insert_at, child,
                 loose_);
-  Reinsert(child, loose_);
+  Reinsert(child, loose_, draws);
 }
 
 void GaOperators::InjectSection(const Packing& receiver, const Packing& donor,

@@ -24,16 +24,12 @@ class GaOperators {
  public:
   // `items` are all the items the packings may hold; their ids must be
   // distinct (and are best small: tables are indexed by them). Every draw
-  // comes from `draws`, which must outlive the operators. With `keep_keys`,
-  // every packing the operators build or repair carries the keys of its
-  // bins (see SettledBins), so that a repair works out only those of the
-  // bins that changed; without, each repair works out all of them, and
-  // packings take 8 bytes a bin less.
-  GaOperators(const std::vector<Item*>& items, EngineDraws& draws,
-              bool keep_keys = true);
-  // A copy would draw from the same generator as the original.
-  GaOperators(const GaOperators&) = delete;
-  GaOperators& operator=(const GaOperators&) = delete;
+  // of an operator comes from the generator the call is given. With
+  // `keep_keys`, every packing the operators build or repair carries the
+  // keys of its bins (see SettledBins), so that a repair works out only
+  // those of the bins that changed; without, each repair works out all of
+  // them, and packings take 8 bytes a bin less.
+  explicit GaOperators(const std::vector<Item*>& items, bool keep_keys = true);
 
   // Builds two children from parents p1 and p2 and puts them into c1 and c2
   // (their fitness is left as it was). Each child is the receiving parent
@@ -44,13 +40,13 @@ class GaOperators {
   // the same individual as a parent (or as each other: c2 is written last).
   // REQUIRES: both parents hold at least two bins.
   void Crossover(const Individual& p1, const Individual& p2, Individual& c1,
-                 Individual& c2);
+                 Individual& c2, EngineDraws& draws);
   // Dissolves one random bin of `bins` and reinserts its items.
-  void Mutate(Packing& bins);
+  void Mutate(Packing& bins, EngineDraws& draws);
   // Improve(), then first fit of what is still loose, in its order. Leaves
   // `loose` empty and the bins end to end. A packing that carries keys must
   // carry those of its bins as they are.
-  void Reinsert(Packing& bins, LooseItems& loose);
+  void Reinsert(Packing& bins, LooseItems& loose, EngineDraws& draws);
   // First fit of `items`, in order, into `bins`.
   void FirstFit(Packing& bins, const std::vector<Item*>& items);
 
@@ -71,9 +67,10 @@ class GaOperators {
     std::size_t first;
     std::size_t last;
   };
-  Section DrawSection(std::size_t bin_count);
+  static Section DrawSection(std::size_t bin_count, EngineDraws& draws);
   void BuildChild(const Packing& receiver, const Packing& donor,
-                  Section donated, std::size_t insert_at, Packing& child);
+                  Section donated, std::size_t insert_at, Packing& child,
+                  EngineDraws& draws);
   // Copies the receiver's bins from..to - 1 that share nothing with the
   // donated bins into `child`; the others' undonated items become loose, in
   // their order. The bins' ids start at `start` of the receiver's.
@@ -98,7 +95,6 @@ class GaOperators {
   // Works out again the keys of the bins the last first fit put items in.
   void UpdatePlacedKeys(Packing& bins);
 
-  EngineDraws& draws_;  // The engine's generator.
   bool keep_keys_;
   std::vector<Item*> items_;  // Items by id, for the first fit of a list.
   FirstFitter first_fit_;

@@ -31,9 +31,9 @@ TEST(ReinsertTest, LeavesNoLooseItemAndNoOverfullBin) {
       improved.Append(IdOf(item));
     }
     EngineDraws draws(round);
-    GaOperators operators(all, draws);
+    GaOperators operators(all);
     Packing bins = PackingOf(c.bins, c.capacity);
-    operators.Reinsert(bins, loose);
+    operators.Reinsert(bins, loose, draws);
     EXPECT_TRUE(loose.empty());
     const std::vector<Bin> after = BinsOf(bins, all);
     ASSERT_EQ(bins.ids.size(), all.size());
@@ -65,9 +65,9 @@ TEST(MutateTest, DissolvesABinAndRepacksItsItems) {
     RandomCase c = MakeCase(gen, 15, 0, false);
     const std::vector<Item*> all = AllItems(c);
     EngineDraws draws(round);
-    GaOperators operators(all, draws);
+    GaOperators operators(all);
     Packing bins = PackingOf(c.bins, c.capacity);
-    operators.Mutate(bins);
+    operators.Mutate(bins, draws);
     ASSERT_EQ(bins.ids.size(), all.size());
     ASSERT_EQ(CheckPackingUpToRounding(BinsOf(bins, all), all), "");
   }
@@ -85,7 +85,7 @@ class InjectionTest : public ::testing::Test {
                 {"f", 1},
                 {"g", 1},
                 {"h", 1}}),
-        operators_(items_.all(), draws_) {
+        operators_(items_.all()) {
     // R0 shares nothing with the donated bin D0 {d, e}; R1 shares d;
     // R2 lies wholly inside D0; R3 shares nothing.
     receiver_ =
@@ -105,7 +105,6 @@ class InjectionTest : public ::testing::Test {
   }
 
   Items items_;
-  EngineDraws draws_;
   GaOperators operators_;
   Packing receiver_;
   Packing donor_;
@@ -202,7 +201,7 @@ TEST(InjectSectionTest, KeepsAndDropsBinsOfAnyCountAsTheRuleSays) {
   const Items items(sized);
   const std::vector<Item*>& all = items.all();
   EngineDraws draws;
-  GaOperators operators(all, draws);
+  GaOperators operators(all);
   Packing child;
   const int most[] = {1, 3, 5, 9};
   for (unsigned round = 0; round < 500; ++round) {
@@ -259,10 +258,10 @@ TEST(CrossoverTest, ChildrenArePackingsAndParentsStay) {
     const std::string p1_before = Names(parents.p1.bins, all);
     const std::string p2_before = Names(parents.p2.bins, all);
     EngineDraws draws(round);
-    GaOperators operators(all, draws);
+    GaOperators operators(all);
     Individual c1, c2;
     c2.fitness = 0.5;
-    operators.Crossover(parents.p1, parents.p2, c1, c2);
+    operators.Crossover(parents.p1, parents.p2, c1, c2, draws);
     ASSERT_EQ(CheckPackingUpToRounding(BinsOf(c1.bins, all), all), "");
     ASSERT_EQ(CheckPackingUpToRounding(BinsOf(c2.bins, all), all), "");
     EXPECT_EQ(c2.fitness, 0.5);  // Left for the caller to evaluate.
@@ -283,13 +282,13 @@ TEST(CrossoverTest, ChildrenMayReplaceTheirOwnParents) {
 
     Individual c1, c2;
     EngineDraws draws(round);
-    GaOperators(all, draws).Crossover(parents.p1, parents.p2, c1, c2);
+    GaOperators(all).Crossover(parents.p1, parents.p2, c1, c2, draws);
     const std::string first = Names(c1.bins, all);
     const std::string second = Names(c2.bins, all);
 
     Individual a = parents.p1, b = parents.p2;
     draws.Seed(round);
-    GaOperators(all, draws).Crossover(a, b, b, a);
+    GaOperators(all).Crossover(a, b, b, a, draws);
     EXPECT_EQ(Names(b.bins, all), first);
     EXPECT_EQ(Names(a.bins, all), second);
 
@@ -297,7 +296,7 @@ TEST(CrossoverTest, ChildrenMayReplaceTheirOwnParents) {
     b = parents.p2;
     Individual same;
     draws.Seed(round);
-    GaOperators(all, draws).Crossover(a, b, same, same);
+    GaOperators(all).Crossover(a, b, same, same, draws);
     EXPECT_EQ(Names(same.bins, all), second);  // Written last.
   }
 }
@@ -326,10 +325,10 @@ TEST(CrossoverTest, OneOperatorObjectKeepsEveryChildWhole) {
   Individual p1{PackingOf(bins, kCapacity), 0};
   Individual p2{PackingOf({bins.rbegin(), bins.rend()}, kCapacity), 0};
   EngineDraws draws(3);
-  GaOperators operators(all, draws);
+  GaOperators operators(all);
   for (int child = 0; child < kChildren; child += 2) {
     Individual c1, c2;
-    operators.Crossover(p1, p2, c1, c2);
+    operators.Crossover(p1, p2, c1, c2, draws);
     ASSERT_EQ(CheckPackingUpToRounding(BinsOf(c1.bins, all), all), "")
         << "child " << child;
     ASSERT_EQ(CheckPackingUpToRounding(BinsOf(c2.bins, all), all), "")
@@ -365,7 +364,7 @@ void BreedWithAndWithoutKeys(const RandomCase& c, unsigned seed,
   const std::vector<Item*> all = AllItems(c);
   const ById by_id(all);
   EngineDraws kept_draws(seed), plain_draws(seed);
-  GaOperators kept(all, kept_draws), plain(all, plain_draws, false);
+  GaOperators kept(all), plain(all, false);
   std::vector<Individual> with_keys(4), without(4);
   for (std::size_t i = 0; i < with_keys.size(); ++i) {
     std::vector<Item*> order = all;
@@ -380,10 +379,12 @@ void BreedWithAndWithoutKeys(const RandomCase& c, unsigned seed,
     };
     const std::size_t a = pick(), b = pick(), x = pick(), y = pick();
     if (with_keys[a].bins.size() < 2 || with_keys[b].bins.size() < 2) break;
-    kept.Crossover(with_keys[a], with_keys[b], with_keys[x], with_keys[y]);
-    plain.Crossover(without[a], without[b], without[x], without[y]);
-    kept.Mutate(with_keys[x].bins);
-    plain.Mutate(without[x].bins);
+    kept.Crossover(with_keys[a], with_keys[b], with_keys[x], with_keys[y],
+                   kept_draws);
+    plain.Crossover(without[a], without[b], without[x], without[y],
+                    plain_draws);
+    kept.Mutate(with_keys[x].bins, kept_draws);
+    plain.Mutate(without[x].bins, plain_draws);
     for (std::size_t i = 0; i < with_keys.size(); ++i) {
       ExpectKeysOfItsBins(with_keys[i].bins, by_id.table());
       ASSERT_TRUE(without[i].bins.keys.empty());

@@ -43,14 +43,14 @@ float AutomaticCount(std::size_t n, float factor) {
 
 GeneticAlgorithm::GeneticAlgorithm(Input& input)
     : Optimizer(input),
-      operators_(input.items, draws, input.items.size() <= kKeysKeptUpTo) {
+      operators_(input.items, input.items.size() <= kKeysKeptUpTo) {
   const bool many = params.ga_sel_pressure >= 3;
-  tournamentSize = many ? static_cast<uint32_t>(params.ga_sel_pressure) : 2;
-  tournament = many ? &GeneticAlgorithm::TournamentMany
-                    : &GeneticAlgorithm::TournamentTwo;
+  tournament_size_ = many ? static_cast<uint32_t>(params.ga_sel_pressure) : 2;
+  tournament_ = many ? &GeneticAlgorithm::TournamentMany
+                     : &GeneticAlgorithm::TournamentTwo;
   SettleSizes();
   try {
-    population.reserve(params.ga_pop_size);
+    population_.reserve(params.ga_pop_size);
   } catch (const std::bad_alloc&) {
     // The population size comes from the user: say which value did not fit.
     throw E_SystemFailure(
@@ -62,10 +62,10 @@ GeneticAlgorithm::GeneticAlgorithm(Input& input)
 
 void GeneticAlgorithm::SettleSizes() {
   const std::size_t n = input.items.size();
-  if (params.ga_pop_size <= tournamentSize) {
+  if (params.ga_pop_size <= tournament_size_) {
     uint32_t size = static_cast<uint32_t>(AutomaticCount(n, kPopulationFactor));
     // A tournament needs a loser besides its contestants' winner.
-    if (size < tournamentSize + 1) size = tournamentSize + 1;
+    if (size < tournament_size_ + 1) size = tournament_size_ + 1;
     params.ga_pop_size = size;
   }
   if (params.ga_num_generations <= 0) {
@@ -77,7 +77,7 @@ void GeneticAlgorithm::SettleSizes() {
 void GeneticAlgorithm::Seed() {
   int64_t seed = params.ga_seed;
   if (seed == 0) seed = static_cast<int64_t>(std::time(nullptr));
-  draws.Seed(static_cast<uint32_t>(static_cast<uint64_t>(seed) & 0xffffffffu));
+  draws_.Seed(static_cast<uint32_t>(static_cast<uint64_t>(seed) & 0xffffffffu));
   // The whole value is kept so that the header shows the seed in force.
   params.ga_seed = seed;
 }
@@ -90,7 +90,7 @@ std::ostream& GeneticAlgorithm::PrintHeader(std::ostream& out) {
       << "\n> Population size: " << params.ga_pop_size
       << "\n> Crossover probability: " << params.ga_cross_prob
       << "\n> Mutation probability: " << params.ga_mutation_prob
-      << "\n> Tournament size: " << tournamentSize
+      << "\n> Tournament size: " << tournament_size_
       << "\n> Seed: " << params.ga_seed << std::endl;
   Optimizer::PrintHeader(out);
   return out << std::flush << std::endl;
@@ -106,7 +106,7 @@ void GeneticAlgorithm::Search() {
     std::cout << "> ";
   }
   bool stop = InitialPopulation();
-  while (!stop && generation < params.ga_num_generations) {
+  while (!stop && generation_ < params.ga_num_generations) {
     if (params.verbose) std::cout << '.' << std::flush;
     stop = Step();
   }
@@ -121,43 +121,43 @@ void GeneticAlgorithm::KeepResult() {
     by_id[item->id] = item;
   }
   result_items_.clear();
-  for (std::uint32_t id : best.bins.ids) result_items_.push_back(by_id[id]);
-  result_bins_.used = best.bins.used;
-  result_bins_.counts = best.bins.counts;
+  for (std::uint32_t id : best_.bins.ids) result_items_.push_back(by_id[id]);
+  result_bins_.used = best_.bins.used;
+  result_bins_.counts = best_.bins.counts;
 }
 
 std::vector<BinView> GeneticAlgorithm::ResultBins() const {
-  return result_bins_.Views(result_items_, best.bins.capacity);
+  return result_bins_.Views(result_items_, best_.bins.capacity);
 }
 
 bool GeneticAlgorithm::InitialPopulation() {
-  ++generation;
+  ++generation_;
   std::vector<Item*>& items = input.items;
   const std::size_t n = items.size();
   for (uint32_t p = 0; p < params.ga_pop_size; ++p) {
-    population.emplace_back();
-    population.back().bins.capacity = params.target;
+    population_.emplace_back();
+    population_.back().bins.capacity = params.target;
     // Each shuffle starts from the order the previous one left.
     for (std::size_t j = 0; j < n; ++j)
-      std::swap(items[j], items[draws.RandomIndex(n)]);
-    operators_.FirstFit(population.back().bins, items);
-    if (Evaluate(population.back())) return true;
+      std::swap(items[j], items[draws_.RandomIndex(n)]);
+    operators_.FirstFit(population_.back().bins, items);
+    if (Evaluate(population_.back())) return true;
   }
   return false;
 }
 
 bool GeneticAlgorithm::Evaluate(Individual& individual) {
   individual.fitness = Fitness(individual);
-  if (individual.fitness > best.fitness) {
-    best = individual;
+  if (individual.fitness > best_.fitness) {
+    best_ = individual;
     ReportProgress();
   }
   // Here rather than once per generation: one generation of a large input
   // takes seconds.
-  progress_->Searched(generation, best.bins.size());
+  progress_->Searched(generation_, best_.bins.size());
   if (!MeetsStopRule(individual)) return false;
   // Reaching the theoretical minimum wins even over a fitter earlier best.
-  best = individual;
+  best_ = individual;
   return true;
 }
 
@@ -169,8 +169,8 @@ bool GeneticAlgorithm::MeetsStopRule(const Individual& individual) const {
 
 void GeneticAlgorithm::ReportProgress() const {
   if (!params.verbose) return;
-  std::cout << " [Gen " << generation << ", bins: " << best.bins.size()
-            << ", fitness: " << best.fitness << "] " << std::flush;
+  std::cout << " [Gen " << generation_ << ", bins: " << best_.bins.size()
+            << ", fitness: " << best_.fitness << "] " << std::flush;
 }
 
 // ---- One generation --------------------------------------------------------
@@ -186,11 +186,11 @@ constexpr int kCloneRemovals = 10;
 }  // namespace
 
 bool GeneticAlgorithm::Step() {
-  ++generation;
-  const std::size_t size = population.size();
+  ++generation_;
+  const std::size_t size = population_.size();
   assert(size >= 3);
   for (std::size_t made = 0; made < size;) {
-    if (draws.Chance(params.ga_cross_prob)) {
+    if (draws_.Chance(params.ga_cross_prob)) {
       if (CrossoverStep()) return true;
       made += 2;
     } else {
@@ -205,29 +205,29 @@ bool GeneticAlgorithm::CrossoverStep() {
   const Pairing pairing = PickParents();
   const auto [w1, l1] = pairing.first;
   const auto [w2, l2] = pairing.second;
-  operators_.Crossover(population[w1], population[w2], population[l1],
-                       population[l2]);
-  if (draws.Chance(params.ga_mutation_prob)) {
-    operators_.Mutate(population[l1].bins);
+  operators_.Crossover(population_[w1], population_[w2], population_[l1],
+                       population_[l2], draws_);
+  if (draws_.Chance(params.ga_mutation_prob)) {
+    operators_.Mutate(population_[l1].bins, draws_);
   }
-  if (draws.Chance(params.ga_mutation_prob)) {
-    operators_.Mutate(population[l2].bins);
+  if (draws_.Chance(params.ga_mutation_prob)) {
+    operators_.Mutate(population_[l2].bins, draws_);
   }
-  if (Evaluate(population[l1])) return true;
-  if (Evaluate(population[l2])) return true;
+  if (Evaluate(population_[l1])) return true;
+  if (Evaluate(population_[l2])) return true;
   return RemoveClones(pairing);
 }
 
 GeneticAlgorithm::Pairing GeneticAlgorithm::PickParents() {
-  const std::size_t size = population.size();
+  const std::size_t size = population_.size();
   const std::size_t half = size / 2;
   Pairing pairing;
   for (int pairs = 1;; ++pairs) {
-    pairing.first = (this->*tournament)(0, half - 1);
-    pairing.second = (this->*tournament)(half, size - 1);
+    pairing.first = (this->*tournament_)(0, half - 1);
+    pairing.second = (this->*tournament_)(half, size - 1);
     if (pairs == kParentPairs) break;
-    if (!SameShape(population[pairing.first.winner],
-                   population[pairing.second.winner])) {
+    if (!SameShape(population_[pairing.first.winner],
+                   population_[pairing.second.winner])) {
       break;
     }
   }
@@ -239,12 +239,12 @@ bool GeneticAlgorithm::RemoveClones(const Pairing& pairing) {
   const auto [w2, l2] = pairing.second;
   for (int attempt = 0; attempt < kCloneRemovals; ++attempt) {
     std::size_t clone;
-    if (SameShape(population[l1], population[w1])) {
+    if (SameShape(population_[l1], population_[w1])) {
       clone = l1;
-    } else if (SameShape(population[l2], population[w2])) {
+    } else if (SameShape(population_[l2], population_[w2])) {
       clone = l2;
-    } else if (SameShape(population[l1], population[l2])) {
-      clone = draws.Chance(0.5f) ? l1 : l2;  // One fair draw.
+    } else if (SameShape(population_[l1], population_[l2])) {
+      clone = draws_.Chance(0.5f) ? l1 : l2;  // One fair draw.
     } else {
       return false;
     }
@@ -254,25 +254,25 @@ bool GeneticAlgorithm::RemoveClones(const Pairing& pairing) {
 }
 
 bool GeneticAlgorithm::CopyStep() {
-  const auto [winner, loser] = (this->*tournament)(0, population.size() - 1);
-  population[loser] = population[winner];  // Reuses the loser's storage.
+  const auto [winner, loser] = (this->*tournament_)(0, population_.size() - 1);
+  population_[loser] = population_[winner];  // Reuses the loser's storage.
   // An unchanged copy keeps the fitness it was evaluated with.
-  if (!draws.Chance(params.ga_mutation_prob)) return false;
+  if (!draws_.Chance(params.ga_mutation_prob)) return false;
   return MutateAndEvaluate(loser);
 }
 
 bool GeneticAlgorithm::MutateAndEvaluate(std::size_t position) {
-  operators_.Mutate(population[position].bins);
-  return Evaluate(population[position]);
+  operators_.Mutate(population_[position].bins, draws_);
+  return Evaluate(population_[position]);
 }
 
 // ---- Tournaments -----------------------------------------------------------
 
 GeneticAlgorithm::Outcome GeneticAlgorithm::TournamentTwo(std::size_t lo,
                                                           std::size_t hi) {
-  const std::size_t a = lo + draws.RandomIndex(hi - lo + 1);
-  const std::size_t b = draws.OtherIndex(lo, hi, a);
-  if (population[a].fitness > population[b].fitness) return {a, b};
+  const std::size_t a = lo + draws_.RandomIndex(hi - lo + 1);
+  const std::size_t b = draws_.OtherIndex(lo, hi, a);
+  if (population_[a].fitness > population_[b].fitness) return {a, b};
   return {b, a};
 }
 
@@ -280,16 +280,16 @@ GeneticAlgorithm::Outcome GeneticAlgorithm::TournamentMany(std::size_t lo,
                                                            std::size_t hi) {
   // Ranks (fitness, position) pairs: the highest pair wins, the lowest loses.
   auto ranks_below = [this](std::size_t x, std::size_t y) {
-    const double fx = population[x].fitness;
-    const double fy = population[y].fitness;
+    const double fx = population_[x].fitness;
+    const double fy = population_[y].fitness;
     return fx < fy || (fx == fy && x < y);
   };
-  std::size_t contestant = lo + draws.RandomIndex(hi - lo + 1);
+  std::size_t contestant = lo + draws_.RandomIndex(hi - lo + 1);
   std::size_t winner = contestant;
   std::size_t loser = contestant;
-  for (uint32_t k = 1; k < tournamentSize; ++k) {
+  for (uint32_t k = 1; k < tournament_size_; ++k) {
     // Only consecutive contestants must differ; a position may come back.
-    contestant = draws.OtherIndex(lo, hi, contestant);
+    contestant = draws_.OtherIndex(lo, hi, contestant);
     if (ranks_below(winner, contestant)) winner = contestant;
     if (ranks_below(contestant, loser)) loser = contestant;
   }

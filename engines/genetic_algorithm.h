@@ -29,7 +29,7 @@ class GeneticAlgorithm : public Optimizer {
   // Settles the tournament size, the population size P and the generation
   // count G (automatic ones from the item count) and the seed (the clock's
   // when it is 0), writes P, G and the seed back into params, and seeds
-  // `draws` with the seed's low 32 bits.
+  // the engine's generator with the seed's low 32 bits.
   explicit GeneticAlgorithm(Input& input);
 
   // Builds the initial population and evolves it until the generation count
@@ -61,15 +61,13 @@ class GeneticAlgorithm : public Optimizer {
   Outcome TournamentTwo(std::size_t lo, std::size_t hi);
   Outcome TournamentMany(std::size_t lo, std::size_t hi);
 
-  // TournamentTwo when the tournament size is 2, else TournamentMany.
-  Outcome (GeneticAlgorithm::*tournament)(std::size_t, std::size_t);
-  // The generator of every draw of this engine: the shuffles, the
-  // tournaments, the chances and the operators'.
-  EngineDraws draws;
-  std::vector<Individual> population;  // P once the population is built.
-  Individual best;                     // Best met so far; the result.
-  int32_t generation = 0;              // The initial population is 1.
-  uint32_t tournamentSize;             // Contestants per tournament.
+  // For tests: the engine's state, to set a run up and to look into it.
+  std::vector<Individual>& TEST_population() { return population_; }
+  const std::vector<Individual>& TEST_population() const { return population_; }
+  Individual& TEST_best() { return best_; }
+  int32_t TEST_generation() const { return generation_; }
+  uint32_t TEST_tournament_size() const { return tournament_size_; }
+  EngineDraws& TEST_draws() { return draws_; }
 
  private:
   void SettleSizes();
@@ -94,6 +92,15 @@ class GeneticAlgorithm : public Optimizer {
   // Copies best's bins into the result, with the items themselves.
   void KeepResult();
 
+  // TournamentTwo when the tournament size is 2, else TournamentMany.
+  Outcome (GeneticAlgorithm::*tournament_)(std::size_t, std::size_t);
+  // The generator of every draw of this engine: the shuffles, the
+  // tournaments, the chances and the operators'.
+  EngineDraws draws_;
+  std::vector<Individual> population_;  // P once the population is built.
+  Individual best_;                     // Best met so far; the result.
+  int32_t generation_ = 0;              // The initial population is 1.
+  uint32_t tournament_size_;            // Contestants per tournament.
   GaOperators operators_;  // With the storage reused between offspring.
   std::vector<Item*> result_items_;  // The result's items, bin after bin.
   FlatBins result_bins_;

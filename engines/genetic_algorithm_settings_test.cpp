@@ -48,7 +48,7 @@ TEST(GeneticAlgorithmTest, SettlesPopulationGenerationsAndTournament) {
     GaRun run(settings, Sizes(c.items, 1));
     EXPECT_EQ(run.params.ga_pop_size, c.want_pop_size);
     EXPECT_EQ(run.params.ga_num_generations, c.want_generations);
-    EXPECT_EQ(run.ga.tournamentSize, c.want_tournament);
+    EXPECT_EQ(run.ga.TEST_tournament_size(), c.want_tournament);
     // The settings in force, as the verbose header shows them.
     std::ostringstream header;
     run.ga.PrintHeader(header);
@@ -67,7 +67,7 @@ TEST(GeneticAlgorithmTest, HeaderShowsTheSettingsInForce) {
   settings.ga_seed = 4294967297;  // 2^32 + 1: seeds with 1, shows it whole.
   settings.ga_sel_pressure = 1;
   GaRun run(settings, Sizes(10, 30));
-  EXPECT_EQ(run.ga.draws.Draw(), EngineDraws(1).Draw());
+  EXPECT_EQ(run.ga.TEST_draws().Draw(), EngineDraws(1).Draw());
 
   std::ostringstream base;
   run.ga.Optimizer::PrintHeader(base);

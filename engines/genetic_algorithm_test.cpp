@@ -38,15 +38,16 @@ class CoutCapture {
 // ---- Tournaments ------------------------------------------------------------
 
 void SetFitness(GeneticAlgorithm& ga, const std::vector<double>& fitness) {
-  ga.population.clear();
-  for (double value : fitness) ga.population.push_back(Individual{{}, value});
+  ga.TEST_population().clear();
+  for (double value : fitness)
+    ga.TEST_population().push_back(Individual{{}, value});
 }
 
 TEST(GeneticAlgorithmTest, TournamentOfTwo) {
   GaRun run(Settings(100), Sizes(4, 30));
   for (unsigned seed = 1; seed <= 20; ++seed) {
     SetFitness(run.ga, {0.9, 0.5});
-    run.ga.draws.Seed(seed);
+    run.ga.TEST_draws().Seed(seed);
     auto outcome = run.ga.TournamentTwo(0, 1);
     EXPECT_EQ(outcome.winner, 0u);
     EXPECT_EQ(outcome.loser, 1u);
@@ -55,7 +56,7 @@ TEST(GeneticAlgorithmTest, TournamentOfTwo) {
     // exactly when it is at least 2^30.
     SetFitness(run.ga, {0.7, 0.7});
     const std::size_t first = EngineDraws(seed).Draw() >= (1 << 30) ? 1 : 0;
-    run.ga.draws.Seed(seed);
+    run.ga.TEST_draws().Seed(seed);
     outcome = run.ga.TournamentTwo(0, 1);
     EXPECT_EQ(outcome.winner, 1 - first);
     EXPECT_EQ(outcome.loser, first);
@@ -67,7 +68,7 @@ TEST(GeneticAlgorithmTest, TournamentOfMany) {
   settings.ga_sel_pressure = 200;  // Every position is nearly sure to come.
   GaRun run(settings, Sizes(4, 30));
   for (unsigned seed = 1; seed <= 20; ++seed) {
-    run.ga.draws.Seed(seed);
+    run.ga.TEST_draws().Seed(seed);
     SetFitness(run.ga, {0.7, 0.7});
     auto outcome = run.ga.TournamentMany(0, 1);
     EXPECT_EQ(outcome.winner, 1u);  // Among equals the highest position,
@@ -97,11 +98,11 @@ TEST(GeneticAlgorithmTest, SearchStopsAtTheFirstFinishedPacking) {
     SCOPED_TRACE(c.name);
     GaRun run(Settings(c.target), c.sizes);
     run.ga.Search();
-    EXPECT_EQ(run.ga.population.size(), 1u);
+    EXPECT_EQ(run.ga.TEST_population().size(), 1u);
     EXPECT_EQ(ResultOf(run.ga).size(), c.bins);
     EXPECT_EQ(Names(ResultOf(run.ga)),
-              Names(run.ga.best.bins, run.input.items));
-    EXPECT_DOUBLE_EQ(run.ga.best.fitness, c.fitness);
+              Names(run.ga.TEST_best().bins, run.input.items));
+    EXPECT_DOUBLE_EQ(run.ga.TEST_best().fitness, c.fitness);
     EXPECT_EQ(CheckPacking(ResultOf(run.ga), run.input.items), "");
   }
 }
@@ -119,10 +120,10 @@ TEST(GeneticAlgorithmTest, TheoreticalMinimumStopsOnlyWhenAsked) {
     EXPECT_EQ(CheckPacking(ResultOf(run.ga), run.input.items), "");
     if (theo) {
       EXPECT_EQ(ResultOf(run.ga).size(), 3u);
-      EXPECT_TRUE(run.ga.generation < 60 ||
-                  run.ga.population.size() < run.params.ga_pop_size);
+      EXPECT_TRUE(run.ga.TEST_generation() < 60 ||
+                  run.ga.TEST_population().size() < run.params.ga_pop_size);
     } else {
-      EXPECT_EQ(run.ga.generation, 60);
+      EXPECT_EQ(run.ga.TEST_generation(), 60);
     }
   }
 }
@@ -132,12 +133,12 @@ TEST(GeneticAlgorithmTest, ReachingTheMinimumBeatsAFitterBest) {
   settings.ga_theo = true;
   GaRun run(settings, Sizes(4, 5));
   run.params.ga_theo_bins = 2;
-  run.ga.best = Shape(
+  run.ga.TEST_best() = Shape(
       0.9, {FilledBin(10, 9, 1), FilledBin(10, 9, 1), FilledBin(10, 9, 1)});
   Individual two = IndividualOf({FilledBin(10, 5, 1), FilledBin(10, 5, 1)}, 10);
   EXPECT_TRUE(run.ga.Evaluate(two));
-  EXPECT_EQ(run.ga.best.bins.size(), 2u);
-  EXPECT_EQ(run.ga.best.fitness, 0.25);
+  EXPECT_EQ(run.ga.TEST_best().bins.size(), 2u);
+  EXPECT_EQ(run.ga.TEST_best().fitness, 0.25);
 
   // A theoretical minimum of 0 can never be reached.
   run.params.ga_theo_bins = 0;
@@ -198,7 +199,7 @@ TEST(GeneticAlgorithmTest, SameSeedSameRun) {
 // Every individual of the population, bin after bin.
 std::string PopulationNames(const GaRun& run) {
   std::string text;
-  for (const Individual& individual : run.ga.population) {
+  for (const Individual& individual : run.ga.TEST_population()) {
     text += Names(individual.bins, run.input.items) + "/ ";
   }
   return text;
@@ -223,14 +224,14 @@ TEST(GeneticAlgorithmTest, InterleavedEnginesDrawApart) {
   for (int k = 0; k < 2; ++k) {
     GaRun run(settings[k], sizes);
     ASSERT_FALSE(run.ga.InitialPopulation());
-    while (run.ga.generation < kGenerations) ASSERT_FALSE(run.ga.Step());
+    while (run.ga.TEST_generation() < kGenerations) ASSERT_FALSE(run.ga.Step());
     alone[k] = PopulationNames(run);
   }
   GaRun first(settings[0], sizes);
   GaRun second(settings[1], sizes);
   ASSERT_FALSE(first.ga.InitialPopulation());
   ASSERT_FALSE(second.ga.InitialPopulation());
-  while (first.ga.generation < kGenerations) {
+  while (first.ga.TEST_generation() < kGenerations) {
     ASSERT_FALSE(first.ga.Step());
     ASSERT_FALSE(second.ga.Step());
   }
@@ -274,13 +275,13 @@ TEST(GeneticAlgorithmTest, EveryIndividualStaysAPacking) {
     GaRun run(settings, sizes);
     run.ga.Search();
     ASSERT_EQ(CheckPackingUpToRounding(ResultOf(run.ga), run.input.items), "");
-    EXPECT_GT(run.ga.best.fitness, 0);
-    EXPECT_LE(run.ga.best.fitness, 1);
-    EXPECT_EQ(run.ga.best.fitness, Fitness(run.ga.best));
+    EXPECT_GT(run.ga.TEST_best().fitness, 0);
+    EXPECT_LE(run.ga.TEST_best().fitness, 1);
+    EXPECT_EQ(run.ga.TEST_best().fitness, Fitness(run.ga.TEST_best()));
     const double bound =
         std::ceil(run.input.totalSize / settings.target - 1e-9);
     EXPECT_GE(static_cast<double>(ResultOf(run.ga).size()), bound);
-    for (const Individual& individual : run.ga.population) {
+    for (const Individual& individual : run.ga.TEST_population()) {
       ASSERT_EQ(CheckPackingUpToRounding(
                     BinsOf(individual.bins, run.input.items), run.input.items),
                 "");
@@ -296,17 +297,17 @@ TEST(GeneticAlgorithmTest, WithoutCrossoverOrMutationOnlyCopiesAreMade) {
   for (int k = 0; k < 30; ++k) sizes.push_back(20 + (k * 37) % 80);
   GaRun run(settings, sizes);
   ASSERT_FALSE(run.ga.InitialPopulation());
-  const std::vector<Individual> initial = run.ga.population;
+  const std::vector<Individual> initial = run.ga.TEST_population();
 
-  run.ga.draws.Seed(77);
+  run.ga.TEST_draws().Seed(77);
   ASSERT_FALSE(run.ga.Step());
   // Each of the P offspring is one tournament of two draws, nothing else.
   EngineDraws alone(77);
   alone.Skip(static_cast<int>(2 * initial.size()));
-  EXPECT_EQ(run.ga.draws.Draw(), alone.Draw());
+  EXPECT_EQ(run.ga.TEST_draws().Draw(), alone.Draw());
 
-  EXPECT_EQ(run.ga.generation, 2);
-  for (const Individual& individual : run.ga.population) {
+  EXPECT_EQ(run.ga.TEST_generation(), 2);
+  for (const Individual& individual : run.ga.TEST_population()) {
     bool is_copy = false;
     for (const Individual& original : initial) {
       is_copy |= Names(individual.bins, run.input.items) ==

@@ -36,11 +36,10 @@ class Optimizer {
   // called, to nobody.
   void Observe(ProgressObserver& observer) { progress_ = &observer; }
 
+ protected:
   Input& input;
   Params& params;
   double totalSize;
-
- protected:
   ProgressObserver* progress_ = &NoProgress();  // Never null.
 };
 

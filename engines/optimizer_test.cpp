@@ -20,6 +20,7 @@ class IdleEngine : public Optimizer {
   explicit IdleEngine(Input& input) : Optimizer(input) {}
   void Search() override {}
   std::vector<BinView> ResultBins() const override { return {}; }
+  double total() const { return totalSize; }
 };
 
 TEST(OptimizerTest, TheoreticalMinimum) {
@@ -48,7 +49,7 @@ TEST(OptimizerTest, ConstructorSettlesTheMinimumUnlessGiven) {
   Input input(params, {{"a", 60}, {"b", 70}, {"c", 80}});
   IdleEngine computed(input);
   EXPECT_EQ(params.ga_theo_bins, 3u);
-  EXPECT_EQ(computed.totalSize, 210);
+  EXPECT_EQ(computed.total(), 210);
   EXPECT_TRUE(computed.ResultBins().empty());  // Nothing searched yet.
 
   params.ga_theo_bins = 7;  // As --ga-theo 7 leaves it.
