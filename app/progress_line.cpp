@@ -6,7 +6,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <csignal>
 #include <iostream>
 #include <iterator>
@@ -22,8 +24,10 @@ constexpr char kClearToEnd[] = "\033[K";
 // Columns assumed when the terminal does not tell its width.
 constexpr std::size_t kDefaultWidth = 80;
 constexpr Millis kSecond = 1000;
-// A wait longer than this makes the search line point to --approximate.
+// A wait longer than this makes the search line point to --approximate,
+// once it has been shown that long for kAdviceHold.
 constexpr Millis kLongWait = 60 * kSecond;
+constexpr Millis kAdviceHold = 3 * kSecond;
 
 ProgressTiming timing;
 
@@ -205,9 +209,9 @@ std::string SearchingText(int32_t generation, int32_t generations,
   return text;
 }
 
-std::string AdvisingText(bool ga_theo, int32_t generation, int32_t generations,
-                         std::size_t bins, unsigned minimum, Millis elapsed,
-                         Millis left) {
+std::string AdvisingText(bool ga_theo, bool approximate, int32_t generation,
+                         int32_t generations, std::size_t bins,
+                         unsigned minimum, Millis elapsed, Millis left) {
   // The advice takes the room of the figures it makes less useful, so that
   // the line keeps to its width.
   const std::string head = "Generation " + std::to_string(generation) + "/" +
@@ -218,7 +222,7 @@ std::string AdvisingText(bool ga_theo, int32_t generation, int32_t generations,
     if (left >= 0) text += ", " + FormatDuration(left) + " left";
     return text;
   }
-  if (left > kLongWait) {
+  if (approximate) {
     return head + FormatDuration(left) + " left; --approximate answers at once";
   }
   return SearchingText(generation, generations, bins, minimum, elapsed, left);
@@ -226,25 +230,163 @@ std::string AdvisingText(bool ga_theo, int32_t generation, int32_t generations,
 
 // ---- Time left --------------------------------------------------------------
 
-void SearchClock::Note(int32_t generation, Millis now) {
-  if (generation == generation_) return;
-  generation_ = generation;
-  generation_start_ = now;
-  if (generation == 2) offspring_start_ = now;
+namespace {
+
+// The usual course of a generation's cost, measured on runs of thousands of
+// items of a few items a bin: steady up to kFallFrom, then falling
+// geometrically to 1/kFall of that by kFallTo, and steady again.
+constexpr int32_t kFallFrom = 12;
+constexpr int32_t kFallTo = 40;
+constexpr double kFall = 10;
+// The recent pace is that of the latest sixth of the generations, and at
+// least of two, which smooths the jitter of single generations.
+constexpr int32_t kRecentShare = 6;
+constexpr int32_t kFewestRecent = 2;
+// A fall of the cost measured between two windows is projected at most this
+// steeply per generation, and over no more generations than it was measured
+// on.
+constexpr double kSteepestFall = 0.85;
+
+double UsualCost(int64_t generation) {
+  if (generation <= kFallFrom) return 1;
+  if (generation >= kFallTo) return 1 / kFall;
+  return std::pow(kFall, -static_cast<double>(generation - kFallFrom) /
+                             (kFallTo - kFallFrom));
 }
 
-Millis SearchClock::TimeLeft(int32_t generations, Millis now) const {
-  if (generation_ < 2) return -1;
-  // Generation 1 builds the population by first fit and costs something
-  // else than a generation of offspring; once one of those has been timed,
-  // only they set the pace.
-  const bool offspring_timed = generation_ >= 3;
-  const Millis from = offspring_timed ? offspring_start_ : start_;
-  const int32_t timed = offspring_timed ? generation_ - 2 : 1;
-  const double pace = static_cast<double>(generation_start_ - from) / timed;
-  const double left = pace * (generations - generation_ + 1) -
-                      static_cast<double>(now - generation_start_);
-  return left > 0 ? static_cast<Millis>(left) : 0;
+int64_t CountBetween(int64_t first, int64_t last) {
+  return std::max<int64_t>(0, last - first + 1);
+}
+
+// ratio + ratio^2 + ... + ratio^count.
+double GeometricSum(double ratio, int64_t count) {
+  if (ratio >= 1) return static_cast<double>(count);
+  return ratio * (1 - std::pow(ratio, static_cast<double>(count))) /
+         (1 - ratio);
+}
+
+}  // namespace
+
+SearchClock::SearchClock(Millis start) { starts_[1] = start; }
+
+void SearchClock::Note(int32_t generation, Millis now) {
+  if (generation <= generation_) return;
+  // A generation that made no report is counted as lasting no time.
+  for (int32_t g = std::max(generation_ + 1, generation - kKept + 1);
+       g <= generation; ++g) {
+    starts_[g % kKept] = now;
+  }
+  generation_ = generation;
+  if (generation_ >= 3 && generation_ <= kFallFrom + 1) {
+    first_pace_ = static_cast<double>(Start(generation_) - Start(2)) /
+                  (generation_ - 2);
+  }
+}
+
+Millis SearchClock::Start(int32_t generation) const {
+  return starts_[generation % kKept];
+}
+
+int32_t SearchClock::Window() const {
+  const int32_t timed = generation_ - 2;
+  const int32_t share = (timed + kRecentShare - 1) / kRecentShare;
+  return std::min({timed, std::max(kFewestRecent, share), kKept / 2 - 1});
+}
+
+double SearchClock::RecentPace() const {
+  // Generation 1 builds the population by first fit; it sets the pace only
+  // until a generation of offspring has been timed.
+  if (generation_ < 3) return static_cast<double>(Start(2) - Start(1));
+  const int32_t window = Window();
+  return static_cast<double>(Start(generation_) - Start(generation_ - window)) /
+         window;
+}
+
+// The recent pace, with the fall of the cost between the latest window and
+// the one before carried on for as long as it was measured.
+double SearchClock::TrendLeft(int32_t generations, double pace) const {
+  const int64_t left = CountBetween(generation_, generations);
+  const int32_t window = Window();
+  double ratio = 1;
+  int64_t falling = 0;
+  if (window > 0 && generation_ - 2 * window >= 2) {
+    const Millis before =
+        Start(generation_ - window) - Start(generation_ - 2 * window);
+    if (before > 0 && pace > 0) {
+      ratio = std::clamp(std::pow(pace * window / before, 1.0 / window),
+                         kSteepestFall, 1.0);
+      falling = std::min<int64_t>(2 * window, left);
+    }
+  }
+  return pace * (GeometricSum(ratio, falling) +
+                 std::pow(ratio, static_cast<double>(falling)) *
+                     static_cast<double>(left - falling));
+}
+
+// The generations left at `pace` now, their cost following the usual fall.
+double SearchClock::UsualFallLeft(int32_t generations, double pace) const {
+  const int64_t now = generation_;
+  const double steady = static_cast<double>(CountBetween(now, kFallFrom));
+  const int64_t first = std::max<int64_t>(now, kFallFrom + 1);
+  const int64_t last = std::min<int64_t>(generations, kFallTo - 1);
+  const double falling = CountBetween(first, last) > 0
+                             ? UsualCost(first - 1) *
+                                   GeometricSum(UsualCost(kFallFrom + 1),
+                                                CountBetween(first, last))
+                             : 0;
+  const double settled =
+      static_cast<double>(
+          CountBetween(std::max<int64_t>(now, kFallTo), generations)) /
+      kFall;
+  return pace * (std::min<double>(steady, CountBetween(now, generations)) +
+                 falling + settled) /
+         UsualCost(now);
+}
+
+// How far the usual fall is still to be believed: wholly before it is due,
+// then in the measure that the cost has fallen as it should have, and no
+// more once it should be over.
+double SearchClock::UsualFallWeight(double pace) const {
+  if (generation_ <= kFallFrom) return 1;
+  if (generation_ >= kFallTo || first_pace_ <= 0) return 0;
+  const double fallen = 1 - pace / first_pace_;
+  return std::clamp(fallen / (1 - UsualCost(generation_)), 0.0, 1.0);
+}
+
+SearchClock::Estimate SearchClock::TimeLeft(int32_t generations,
+                                            Millis now) const {
+  if (generation_ < 2) return {};
+  const double pace = RecentPace();
+  const double weight = UsualFallWeight(pace);
+  const double left = weight * UsualFallLeft(generations, pace) +
+                      (1 - weight) * TrendLeft(generations, pace) -
+                      static_cast<double>(now - Start(generation_));
+  Estimate estimate;
+  estimate.left = left > 0 ? static_cast<Millis>(left) : 0;
+  // A few generations are not enough to tell a pace from the jitter.
+  estimate.rough = weight > 0 || generation_ < 6;
+  return estimate;
+}
+
+Millis ShownLeft(SearchClock::Estimate estimate) {
+  if (estimate.left < 0 || !estimate.rough) return estimate.left;
+  constexpr Millis kSteps[] = {kSecond,      5 * kSecond,   10 * kSecond,
+                               30 * kSecond, 60 * kSecond,  300 * kSecond,
+                               600 * kSecond, 1800 * kSecond, 3600 * kSecond};
+  Millis step = kSteps[0];
+  for (const Millis s : kSteps) {
+    if (s * 5 <= estimate.left) step = s;
+  }
+  return (estimate.left + step / 2) / step * step;
+}
+
+bool AdviceHold::Advise(Millis left, Millis now) {
+  if (left <= kLongWait) {
+    long_since_ = -1;
+    return false;
+  }
+  if (long_since_ < 0) long_since_ = now;
+  return now - long_since_ >= kAdviceHold;
 }
 
 // ---- Phases -----------------------------------------------------------------
@@ -320,6 +462,7 @@ void TerminalProgress::SearchBegins(int32_t generations, unsigned minimum) {
   generations_ = generations;
   minimum_ = minimum;
   clock_ = SearchClock(phase_->start());
+  advice_ = AdviceHold();
 }
 
 void TerminalProgress::Searched(int32_t generation, std::size_t best_bins) {
@@ -327,9 +470,10 @@ void TerminalProgress::Searched(int32_t generation, std::size_t best_bins) {
   const Millis now = Now();
   clock_.Note(generation, now);
   if (!phase_->Due(now)) return;
-  phase_->Show(AdvisingText(params_.ga_theo, generation, generations_,
-                            best_bins, minimum_, now - phase_->start(),
-                            clock_.TimeLeft(generations_, now)),
+  const Millis left = ShownLeft(clock_.TimeLeft(generations_, now));
+  phase_->Show(AdvisingText(params_.ga_theo, advice_.Advise(left, now),
+                            generation, generations_, best_bins, minimum_,
+                            now - phase_->start(), left),
                now);
 }
 

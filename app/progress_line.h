@@ -97,20 +97,60 @@ class ErasingStreambuf : public std::streambuf {
 };
 
 // Estimates the time a search has left from the pace of its generations.
+// A generation's cost is not steady: the first tens of generations of
+// offspring usually cost several times what later ones do, as the
+// population settles and repairs shrink; with many small items a bin, it
+// hardly changes. The estimate follows the recent generations and the way
+// their cost has been falling, and, until the run shows whether the usual
+// fall comes, leans on it in the measure that the costs measured so far
+// follow it.
 class SearchClock {
  public:
-  explicit SearchClock(Millis start) : start_(start) {}
+  // What the search has left, and how precisely that is known.
+  struct Estimate {
+    Millis left = -1;   // Negative while nothing can be told yet.
+    bool rough = true;  // Still resting on the usual fall of the cost.
+  };
+
+  explicit SearchClock(Millis start);
   // The search is in `generation` at `now`.
   void Note(int32_t generation, Millis now);
-  // Time left until `generations` have run, as of `now`; negative while the
-  // first generation runs and nothing can be told yet.
-  Millis TimeLeft(int32_t generations, Millis now) const;
+  // Time left until `generations` have run, as of `now`.
+  Estimate TimeLeft(int32_t generations, Millis now) const;
 
  private:
-  Millis start_;                 // When the search began.
-  int32_t generation_ = 0;       // The generation last noted.
-  Millis generation_start_ = 0;  // When it was first noted.
-  Millis offspring_start_ = 0;   // When generation 2 was first noted.
+  // Generations whose start is kept: enough for the recent ones.
+  static constexpr int32_t kKept = 1024;
+
+  Millis Start(int32_t generation) const;
+  // The latest generations of offspring that set the pace.
+  int32_t Window() const;
+  // Their mean cost; that of generation 1 while none has been timed.
+  double RecentPace() const;
+  double TrendLeft(int32_t generations, double pace) const;
+  double UsualFallLeft(int32_t generations, double pace) const;
+  double UsualFallWeight(double pace) const;
+
+  int32_t generation_ = 1;       // The generation last noted.
+  Millis starts_[kKept] = {};    // Of the latest generations, by number.
+  double first_pace_ = 0;        // Cost of the first offspring generations.
+};
+
+// The figure worth showing for `estimate`: to the second once the run has
+// shown how its cost goes, else rounded to a step of about a fifth of it
+// (5 s, 10 s, 30 s, 1 min, 5 min, ...), so that it claims no more than the
+// run has shown.
+Millis ShownLeft(SearchClock::Estimate estimate);
+
+// Whether the line should point to --approximate: only once more than a
+// minute has been left for a few seconds running, so that one slow
+// generation early in a run does not advise it.
+class AdviceHold {
+ public:
+  bool Advise(Millis left, Millis now);
+
+ private:
+  Millis long_since_ = -1;  // Since when more than a minute is left.
 };
 
 // The texts of the line.
@@ -130,12 +170,12 @@ std::string SearchingText(int32_t generation, int32_t generations,
 // The search line as shown: while `bins` is the minimum and `ga_theo` (the
 // search stops at the minimum) is false,
 // "Generation <g>/<G>: <bins> bins, the minimum: --ga-theo stops here", then
-// ", <left> left" if known; else, with more than a minute left,
+// ", <left> left" if known; else, when `approximate` (AdviceHold says so),
 // "Generation <g>/<G>: <bins> bins, <left> left; --approximate answers at
 // once"; else SearchingText().
-std::string AdvisingText(bool ga_theo, int32_t generation, int32_t generations,
-                         std::size_t bins, unsigned minimum, Millis elapsed,
-                         Millis left);
+std::string AdvisingText(bool ga_theo, bool approximate, int32_t generation,
+                         int32_t generations, std::size_t bins,
+                         unsigned minimum, Millis elapsed, Millis left);
 
 class ProgressPhase;
 
@@ -166,6 +206,7 @@ class TerminalProgress : public ProgressObserver {
   int32_t generations_ = 0;               // Of the search under way.
   unsigned minimum_ = 0;                  // Its theoretical minimum.
   SearchClock clock_{0};
+  AdviceHold advice_;
 };
 
 // For tests: the timing of the phases started from now on.
