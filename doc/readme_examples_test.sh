@@ -2,14 +2,20 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every example of README.md, read from the README itself, on a small
 # tree of files (sparse, so that they have the sizes of real videos and
-# backups without taking room) and checks each one's status and the shape
-# of what it makes. Also runs the README's first command on its real folder
-# and checks that CI runs the README's test command as written.
+# backups without taking room) and checks each one's status and what it
+# makes; the manual page must show the same examples. Also runs the
+# README's set-up commands (the first command on its real folder, the
+# manual page before installing, the build folder on PATH, an install
+# under ~/.local) and checks that CI runs the README's test command as
+# written.
 #
-# Usage: readme_examples_test.sh path/to/source-folder path/to/quarrimel
+# Usage: readme_examples_test.sh path/to/source-folder path/to/quarrimel [cmake]
+# (the program in the build folder that the README calls build/).
 set -u
 source_dir=$(realpath "$1")
 binary=$(realpath "$2")
+build_dir=$(dirname "$binary")
+cmake=$(realpath "$(command -v "${3:-cmake}")")
 readme=$source_dir/README.md
 
 root=$(mktemp -d)
@@ -104,6 +110,22 @@ check_fullest_set() {
     fail "a line is neither an album nor the summary"
 }
 
+# The folder ~/cd holds a copy of exactly the albums that the one bin of
+# 700 MiB holds, each whole.
+check_copy_set() {
+  local chosen album total=0
+  [[ -d cd ]] || { fail "no folder ~/cd"; return; }
+  mapfile -t chosen < <(quarrimel -t 700m --bins 1 --hs -- ~/Music/* | grep -v '^$' | sort)
+  ((${#chosen[@]} >= 2)) || fail "expected several albums in the bin, got ${#chosen[@]}"
+  diff <(printf '%s\n' "${chosen[@]##*/}") <(ls -A cd | sort) >/dev/null ||
+    fail "~/cd holds $(ls -A cd | tr '\n' ',') instead of the albums of the bin"
+  for album in "${chosen[@]}"; do
+    diff -r "$album" "cd/${album##*/}" >/dev/null || fail "cd/${album##*/} is no copy of $album"
+    total=$((total + $(printf '%s\0' "$album" | apparent_sizes)))
+  done
+  ((total <= 700 * 1048576)) || fail "the copied albums hold $total bytes, more than 700 MiB"
+}
+
 check_size_records() {
   local count
   count=$(grep -cE "$summary" <<<"$stdout")
@@ -121,7 +143,15 @@ check_engines() {
   mapfile -t counts <<<"$stdout"
   ((counts[0] >= counts[1] && counts[1] >= counts[2] && counts[2] >= 4)) ||
     fail "split, approximate and default should need ever fewer bins here: ${counts[*]}"
-  ((counts[3] <= counts[2])) || fail "--ga-theo needs more bins than the default run"
+  # --ga-theo stops on the lower bound, or searches as long as the default
+  # run and ends with its packing.
+  local bound
+  bound=$(printf '%s\0' Videos/* | xargs -0 du -b --apparent-size |
+    awk '{ s += $1 } END { b = int(s / 4700000000); if (b * 4700000000 < s) b++; print b }')
+  ((counts[2] >= bound && counts[3] >= bound)) ||
+    fail "fewer bins than the lower bound $bound: ${counts[*]}"
+  ((counts[3] == bound || counts[3] == counts[2])) ||
+    fail "--ga-theo stopped with ${counts[3]} bins, neither the bound $bound nor the default run's"
   [[ $(grep -c '^real' <<<"$stderr") -eq 4 ]] || fail "time reported no runs: $stderr"
   stderr=$(grep -v -e '^real' -e '^user' -e '^sys' -e '^$' <<<"$stderr")
 }
@@ -153,7 +183,7 @@ for name in "${order[@]}"; do
   [[ -z $stderr ]] || fail "unexpected standard error: $stderr"
   ((failed == before)) && passed=$((passed + 1))
 done
-for name in dvd-lists backup-tar fullest-set size-records engines; do
+for name in dvd-lists backup-tar fullest-set copy-set size-records engines; do
   [[ -n ${examples[$name]+set} ]] || fail "the README lost its example"
 done
 
@@ -172,21 +202,25 @@ else
   fail "a glob without -- before it:$unguarded"
 fi
 
-# The manual page shows the same examples: every line of every README
-# example must stand in it, as a line of its own.
+# The manual page shows the same examples, so that every one of them runs
+# above: its EXAMPLES section holds the README's blocks, unescaped, in the
+# same order, and no other.
 name=man-page-examples
-page_lines=$(sed -e 's/\\-/-/g' -e 's/\\(aq/'"'"'/g' -e 's/\\e/\\/g' \
-  "$source_dir/doc/quarrimel.1.in")
-missing=""
+page_examples=$(awk '
+  /^\.SH / { section = $0; next }
+  section == ".SH EXAMPLES" && /^\.EX$/ { inside = 1; next }
+  inside && /^\.EE$/ { printf "%c", 0; inside = 0; next }
+  inside { print }' "$source_dir/doc/quarrimel.1.in" |
+  sed -e 's/\\-/-/g' -e 's/\\(aq/'"'"'/g' -e 's/\\e/\\/g' | tr '\0' '\1')
+readme_examples=""
 for example in "${order[@]}"; do
-  while IFS= read -r line; do
-    [[ -z $line ]] || grep -qxF -- "$line" <<<"$page_lines" || missing+=$'\n'"  $line"
-  done <<<"${examples[$example]}"
+  readme_examples+=${examples[$example]}$'\1'
 done
-if [[ -z $missing ]]; then
+if [[ $page_examples == "$readme_examples" ]]; then
   passed=$((passed + 1))
 else
-  fail "README example lines missing from doc/quarrimel.1.in:$missing"
+  fail "doc/quarrimel.1.in's examples differ from the README's:
+$(diff <(tr '\1' '\n' <<<"$readme_examples") <(tr '\1' '\n' <<<"$page_examples"))"
 fi
 
 name=first-command
@@ -202,6 +236,86 @@ else
   else
     passed=$((passed + 1))
   fi
+fi
+
+# The README's other commands run from the source folder, where build/ is
+# the build folder: readme_command PATTERN prints the first indented
+# command line of the README that matches PATTERN.
+readme_command() { grep -m1 -E "^    $1" "$readme" | sed 's/^    //'; }
+mkdir "$root/source"
+ln -s "$build_dir" "$root/source/build"
+
+name=manual-before-install
+command=$(readme_command 'man -l build/')
+if [[ -z $command ]]; then
+  fail "the README lost its command"
+elif ! command -v man >/dev/null; then
+  echo "note: man is not installed; '$command' not run"
+  [[ -f $root/source/${command#man -l } ]] || fail "no page at ${command#man -l }"
+else
+  page=$(cd "$root/source" && eval "$command" 2>&1)
+  if grep -q '^NAME' <<<"$page" && grep -q '^ *quarrimel - ' <<<"$page"; then
+    passed=$((passed + 1))
+  else
+    fail "'$command' shows no manual page: $(head -n3 <<<"$page")"
+  fi
+fi
+
+name=build-folder-on-path
+command=$(readme_command 'export PATH=')
+found=$(cd "$root/source" && eval "$command" && command -v quarrimel)
+if [[ -n $command && $found == "$root/source/build/quarrimel" ]]; then
+  passed=$((passed + 1))
+else
+  fail "'$command' puts '$found' first on PATH, not the program built"
+fi
+
+# Into the temporary HOME; man finds the page through the bin folder on PATH.
+name=install-under-home
+command=$(readme_command 'cmake --install build .*~/')
+if [[ -z $command ]]; then
+  fail "the README lost its command"
+elif ! (cd "$root/source" && PATH=$(dirname "$cmake"):$PATH && eval "$command") >"$root/install.log" 2>&1; then
+  fail "'$command' failed: $(cat "$root/install.log")"
+elif ! "$HOME/.local/bin/quarrimel" --version | grep -q '^quarrimel '; then
+  fail "no program runs from ~/.local/bin"
+elif command -v man >/dev/null &&
+  [[ $(PATH=$HOME/.local/bin:$PATH man -w quarrimel 2>&1) != "$HOME/.local/share/man/man1/quarrimel.1"* ]]; then
+  fail "man finds $(PATH=$HOME/.local/bin:$PATH man -w quarrimel 2>&1), not the page under ~/.local"
+else
+  passed=$((passed + 1))
+fi
+
+# The shell settings for a prefix of one's own, run with the prefix of the
+# install above in place of /opt/quarrimel, and a HOME of their own so that
+# bash-completion cannot find the completion under ~/.local by itself.
+prefix=$HOME/.local
+mkdir "$root/other-home"
+name=bash-settings-for-a-prefix
+command=$(readme_command 'export XDG_DATA_DIRS=/opt/quarrimel/')
+if [[ -z $command ]]; then
+  fail "the README lost its line"
+elif [[ ! -r /usr/share/bash-completion/bash_completion ]]; then
+  echo "note: bash-completion not installed; '$command' not run"
+elif HOME=$root/other-home bash -c "${command//\/opt\/quarrimel/$prefix}
+    source /usr/share/bash-completion/bash_completion
+    __load_completion quarrimel && complete -p quarrimel" 2>&1 | grep -q ' -F _quarrimel '; then
+  passed=$((passed + 1))
+else
+  fail "bash does not load the completion after '$command'"
+fi
+
+name=zsh-settings-for-a-prefix
+command=$(readme_command 'fpath=\(/opt/quarrimel/')
+if [[ -z $command ]]; then
+  fail "the README lost its line"
+elif ! command -v zsh >/dev/null; then
+  echo "note: zsh not installed; '$command' not run"
+elif [[ $(HOME=$root/other-home zsh -f -c "${command//\/opt\/quarrimel/$prefix}
+    autoload -Uz compinit && compinit -u -D && print \${_comps[quarrimel]}" 2>&1) == _quarrimel ]]; then
+  passed=$((passed + 1))
+else
+  fail "zsh does not find the completion after '$command'"
 fi
 
 name=ci-runs-readme-test-command

@@ -26,6 +26,7 @@ void BestFit::Search() {
   if (params.verbose) PrintHeader(std::cout);
   bins_ = FlatBins();
   rooms_ = RoomTree();
+  ReserveBins();
   // Bins left with less room than the smallest item are never chosen again;
   // leaving them out of the tree keeps it small and its lookups fast.
   smallest_item_ = kInfinity;
@@ -43,6 +44,19 @@ void BestFit::Search() {
   }
   rooms_ = RoomTree();
   GatherByBin(bin_of);
+}
+
+// Growing the arrays of the bins one doubling at a time would hold the old
+// and the new array at once, the highest Best Fit's memory climbs at a
+// million bins. Largest first, Best Fit fills the bins so that it seldom
+// needs more than 11/9 of the bins the total size allows, and a bin.
+void BestFit::ReserveBins() {
+  const double allowed = TheoreticalMinimum(totalSize, params.target);
+  const auto bins = static_cast<std::size_t>(allowed / 9 * 11) + 1;
+  const std::size_t most = std::max<std::size_t>(input.items.size(), 1);
+  bins_.used.reserve(std::min(bins, most));
+  bins_.counts.reserve(std::min(bins, most));
+  rooms_.Reserve(std::min(bins, most));
 }
 
 std::uint32_t BestFit::Place(double size) {

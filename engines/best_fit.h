@@ -28,6 +28,7 @@ class BestFit : public Optimizer {
   std::vector<BinView> ResultBins() const override;
 
  private:
+  void ReserveBins();
   // Puts an item of `size` into its bin; returns the bin.
   std::uint32_t Place(double size);
   // The bin the item goes to, or RoomTree::kNone for a new bin.

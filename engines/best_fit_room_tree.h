@@ -25,6 +25,8 @@ class RoomTree {
     nodes_[bin] = Node{room, kNone, kNone};
     root_ = InsertUnder(root_, bin);
   }
+  // Makes room for bins 0..bins - 1 without moving the nodes again.
+  void Reserve(std::size_t bins) { nodes_.reserve(bins); }
   // Takes `bin`, which is in the tree, out of it.
   void Erase(std::uint32_t bin) { root_ = EraseUnder(root_, bin); }
 

@@ -124,15 +124,18 @@ void Input::SortBySizeDescending() {
     const float rounded = RoundedSize(item->size);
     keys.emplace_back(rounded, item->id, rounded == item->size);
   }
+  // The keys say all the pointers say. Letting the pointers go before the
+  // sort takes its buffer keeps the three from being held at once, which
+  // would be the highest a run's memory climbs.
+  std::vector<Item*>().swap(items);
   std::stable_sort(keys.begin(), keys.end(),
                    [this](const SortKey& a, const SortKey& b) {
                      if (a.size != b.size) return a.size > b.size;
                      if (a.exact() && b.exact()) return false;  // Equal sizes.
                      return storage_[a.id()].size > storage_[b.id()].size;
                    });
-  for (std::size_t k = 0; k < keys.size(); ++k) {
-    items[k] = &storage_[keys[k].id()];
-  }
+  items.reserve(keys.size());
+  for (const SortKey& key : keys) items.push_back(&storage_[key.id()]);
 }
 
 Input::Input(Params& params, ProgressObserver& progress)
