@@ -232,27 +232,29 @@ std::string AdvisingText(bool ga_theo, bool approximate, int32_t generation,
 
 namespace {
 
-// The usual course of a generation's cost, measured on runs of thousands of
-// items of a few items a bin: steady up to kFallFrom, then falling
-// geometrically to 1/kFall of that by kFallTo, and steady again.
-constexpr int32_t kFallFrom = 12;
-constexpr int32_t kFallTo = 40;
+// How the cost of a generation falls while the population settles, as
+// measured on runs of thousands of items of a few items a bin: by a steady
+// factor a generation, to 1/kFall of the first generations' cost over
+// kFallSpan generations, then level. Where a run stands on that course is
+// read from its own measured cost, not from its generation number.
 constexpr double kFall = 10;
-// The recent pace is that of the latest sixth of the generations, and at
-// least of two, which smooths the jitter of single generations.
-constexpr int32_t kRecentShare = 6;
-constexpr int32_t kFewestRecent = 2;
-// A fall of the cost measured between two windows is projected at most this
-// steeply per generation, and over no more generations than it was measured
-// on.
-constexpr double kSteepestFall = 0.85;
-
-double UsualCost(int64_t generation) {
-  if (generation <= kFallFrom) return 1;
-  if (generation >= kFallTo) return 1 / kFall;
-  return std::pow(kFall, -static_cast<double>(generation - kFallFrom) /
-                             (kFallTo - kFallFrom));
-}
+constexpr int32_t kFallSpan = 28;
+// The first generations of offspring whose mean is the first pace.
+constexpr int32_t kFirstTimed = 12;
+// The pace is that of the latest quarter of the ended generations, and of
+// at least three, which smooths the jitter of single generations.
+constexpr int32_t kRecentShare = 4;
+constexpr int32_t kFewestRecent = 3;
+// The fall counts as over once the cost is down to 1/kFall, or once it has
+// halved and the latest window cost at least kLevel of the one before.
+constexpr double kFallenFar = 0.5;
+constexpr double kLevel = 0.9;
+// A fall not seen by generation kFallDue (the cost still above kFallSeen of
+// the first pace) is not expected any more.
+constexpr int32_t kFallDue = 40;
+constexpr double kFallSeen = 0.8;
+// Until this generation a pace is too few generations to trust.
+constexpr int32_t kFirstSure = 6;
 
 int64_t CountBetween(int64_t first, int64_t last) {
   return std::max<int64_t>(0, last - first + 1);
@@ -269,7 +271,9 @@ double GeometricSum(double ratio, int64_t count) {
 
 SearchClock::SearchClock(Millis start) { starts_[1] = start; }
 
-void SearchClock::Note(int32_t generation, Millis now) {
+void SearchClock::Note(int32_t generation, Millis now, std::size_t bins) {
+  if (generation <= 1) first_bins_ = bins;
+  bins_ = bins;
   if (generation <= generation_) return;
   // A generation that made no report is counted as lasting no time.
   for (int32_t g = std::max(generation_ + 1, generation - kKept + 1);
@@ -277,9 +281,8 @@ void SearchClock::Note(int32_t generation, Millis now) {
     starts_[g % kKept] = now;
   }
   generation_ = generation;
-  if (generation_ >= 3 && generation_ <= kFallFrom + 1) {
-    first_pace_ = static_cast<double>(Start(generation_) - Start(2)) /
-                  (generation_ - 2);
+  if (generation_ >= 3 && generation_ <= kFirstTimed + 1) {
+    first_pace_ = Cost(2, generation_ - 1);
   }
 }
 
@@ -287,95 +290,69 @@ Millis SearchClock::Start(int32_t generation) const {
   return starts_[generation % kKept];
 }
 
+double SearchClock::Cost(int32_t first, int32_t last) const {
+  return static_cast<double>(Start(last + 1) - Start(first)) /
+         (last - first + 1);
+}
+
 int32_t SearchClock::Window() const {
-  const int32_t timed = generation_ - 2;
-  const int32_t share = (timed + kRecentShare - 1) / kRecentShare;
-  return std::min({timed, std::max(kFewestRecent, share), kKept / 2 - 1});
+  const int32_t ended = generation_ - 2;  // Of offspring: 2 to generation_-1.
+  const int32_t share = (ended + kRecentShare - 1) / kRecentShare;
+  return std::min({ended, std::max(kFewestRecent, share), kKept / 2 - 1});
 }
 
-double SearchClock::RecentPace() const {
-  // Generation 1 builds the population by first fit; it sets the pace only
-  // until a generation of offspring has been timed.
-  if (generation_ < 3) return static_cast<double>(Start(2) - Start(1));
+bool SearchClock::FallOver(double pace) const {
+  if (pace * kFall <= first_pace_) return true;  // As far as it goes.
   const int32_t window = Window();
-  return static_cast<double>(Start(generation_) - Start(generation_ - window)) /
-         window;
-}
-
-// The recent pace, with the fall of the cost between the latest window and
-// the one before carried on for as long as it was measured.
-double SearchClock::TrendLeft(int32_t generations, double pace) const {
-  const int64_t left = CountBetween(generation_, generations);
-  const int32_t window = Window();
-  double ratio = 1;
-  int64_t falling = 0;
-  if (window > 0 && generation_ - 2 * window >= 2) {
-    const Millis before =
-        Start(generation_ - window) - Start(generation_ - 2 * window);
-    if (before > 0 && pace > 0) {
-      ratio = std::clamp(std::pow(pace * window / before, 1.0 / window),
-                         kSteepestFall, 1.0);
-      falling = std::min<int64_t>(2 * window, left);
-    }
+  const int32_t last = generation_ - 1;
+  if (last - 2 * window + 1 < 2 || pace >= kFallenFar * first_pace_) {
+    return false;
   }
-  return pace * (GeometricSum(ratio, falling) +
-                 std::pow(ratio, static_cast<double>(falling)) *
-                     static_cast<double>(left - falling));
+  return pace >= kLevel * Cost(last - 2 * window + 1, last - window);
 }
 
-// The generations left at `pace` now, their cost following the usual fall.
-double SearchClock::UsualFallLeft(int32_t generations, double pace) const {
-  const int64_t now = generation_;
-  const double steady = static_cast<double>(CountBetween(now, kFallFrom));
-  const int64_t first = std::max<int64_t>(now, kFallFrom + 1);
-  const int64_t last = std::min<int64_t>(generations, kFallTo - 1);
-  const double falling = CountBetween(first, last) > 0
-                             ? UsualCost(first - 1) *
-                                   GeometricSum(UsualCost(kFallFrom + 1),
-                                                CountBetween(first, last))
-                             : 0;
-  const double settled =
-      static_cast<double>(
-          CountBetween(std::max<int64_t>(now, kFallTo), generations)) /
-      kFall;
-  return pace * (std::min<double>(steady, CountBetween(now, generations)) +
-                 falling + settled) /
-         UsualCost(now);
-}
-
-// How far the usual fall is still to be believed: wholly before it is due,
-// then in the measure that the cost has fallen as it should have, and no
-// more once it should be over.
-double SearchClock::UsualFallWeight(double pace) const {
-  if (generation_ <= kFallFrom) return 1;
-  if (generation_ >= kFallTo || first_pace_ <= 0) return 0;
-  const double fallen = 1 - pace / first_pace_;
-  return std::clamp(fallen / (1 - UsualCost(generation_)), 0.0, 1.0);
+double SearchClock::FallingLeft(int32_t generations, double pace) const {
+  const int64_t left = CountBetween(generation_, generations);
+  const double fallen = std::clamp(pace / first_pace_, 1 / kFall, 1.0);
+  // Generations of the usual fall still to come, and the factor of each.
+  const double to_come = kFallSpan * (1 + std::log(fallen) / std::log(kFall));
+  const int64_t falling = std::min<int64_t>(left, std::llround(to_come));
+  const double step = std::pow(kFall, -1.0 / kFallSpan);
+  const double floor = 1 / (kFall * fallen);
+  return pace * (GeometricSum(step, falling) +
+                 floor * static_cast<double>(left - falling));
 }
 
 SearchClock::Estimate SearchClock::TimeLeft(int32_t generations,
                                             Millis now) const {
   if (generation_ < 2) return {};
-  const double pace = RecentPace();
-  const double weight = UsualFallWeight(pace);
-  const double left = weight * UsualFallLeft(generations, pace) +
-                      (1 - weight) * TrendLeft(generations, pace) -
+  // Generation 1 builds the population by first fit; it sets the pace only
+  // until a generation of offspring has ended.
+  const double pace = generation_ < 3
+                          ? static_cast<double>(Start(2) - Start(1))
+                          : Cost(generation_ - Window(), generation_ - 1);
+  const bool settling =
+      bins_ < first_bins_ && generation_ >= 3 && first_pace_ > 0 &&
+      (generation_ <= kFallDue || pace < kFallSeen * first_pace_) &&
+      !FallOver(pace);
+  const double at_pace =
+      pace * static_cast<double>(CountBetween(generation_, generations));
+  const double left = (settling ? FallingLeft(generations, pace) : at_pace) -
                       static_cast<double>(now - Start(generation_));
   Estimate estimate;
   estimate.left = left > 0 ? static_cast<Millis>(left) : 0;
-  // A few generations are not enough to tell a pace from the jitter.
-  estimate.rough = weight > 0 || generation_ < 6;
+  estimate.rough = settling || generation_ < kFirstSure;
   return estimate;
 }
 
 Millis ShownLeft(SearchClock::Estimate estimate) {
-  if (estimate.left < 0 || !estimate.rough) return estimate.left;
+  if (estimate.left < 0) return estimate.left;
   constexpr Millis kSteps[] = {kSecond,      5 * kSecond,   10 * kSecond,
                                30 * kSecond, 60 * kSecond,  300 * kSecond,
                                600 * kSecond, 1800 * kSecond, 3600 * kSecond};
   Millis step = kSteps[0];
   for (const Millis s : kSteps) {
-    if (s * 5 <= estimate.left) step = s;
+    if (estimate.rough && s * 5 <= estimate.left) step = s;
   }
   return (estimate.left + step / 2) / step * step;
 }
@@ -468,7 +445,7 @@ void TerminalProgress::SearchBegins(int32_t generations, unsigned minimum) {
 void TerminalProgress::Searched(int32_t generation, std::size_t best_bins) {
   if (phase_ == nullptr) return;
   const Millis now = Now();
-  clock_.Note(generation, now);
+  clock_.Note(generation, now, best_bins);
   if (!phase_->Due(now)) return;
   const Millis left = ShownLeft(clock_.TimeLeft(generations_, now));
   phase_->Show(AdvisingText(params_.ga_theo, advice_.Advise(left, now),

@@ -97,24 +97,26 @@ class ErasingStreambuf : public std::streambuf {
 };
 
 // Estimates the time a search has left from the pace of its generations.
-// A generation's cost is not steady: the first tens of generations of
-// offspring usually cost several times what later ones do, as the
-// population settles and repairs shrink; with many small items a bin, it
-// hardly changes. The estimate follows the recent generations and the way
-// their cost has been falling, and, until the run shows whether the usual
-// fall comes, leans on it in the measure that the costs measured so far
-// follow it.
+// A generation's cost is not steady when the best packing improves on the
+// first population: the members then come to share bins, repairs shrink,
+// and later generations cost a tenth of the first ones or less. When the
+// first population already has the best packing's bin count (many small
+// items a bin), the cost stays level. So while the best packing has
+// improved, the estimate expects the cost to fall as such runs do, taking
+// from the measurements how far the fall has come, and follows the
+// measured pace alone once the fall has stopped; otherwise it follows the
+// measured pace.
 class SearchClock {
  public:
   // What the search has left, and how precisely that is known.
   struct Estimate {
     Millis left = -1;   // Negative while nothing can be told yet.
-    bool rough = true;  // Still resting on the usual fall of the cost.
+    bool rough = true;  // Resting on how the cost usually falls.
   };
 
   explicit SearchClock(Millis start);
-  // The search is in `generation` at `now`.
-  void Note(int32_t generation, Millis now);
+  // The search is in `generation` at `now`, its best packing has `bins`.
+  void Note(int32_t generation, Millis now, std::size_t bins);
   // Time left until `generations` have run, as of `now`.
   Estimate TimeLeft(int32_t generations, Millis now) const;
 
@@ -123,22 +125,26 @@ class SearchClock {
   static constexpr int32_t kKept = 1024;
 
   Millis Start(int32_t generation) const;
-  // The latest generations of offspring that set the pace.
+  // Mean cost of the generations `first` to `last`, which have ended.
+  double Cost(int32_t first, int32_t last) const;
+  // The latest ended generations, which set the pace.
   int32_t Window() const;
-  // Their mean cost; that of generation 1 while none has been timed.
-  double RecentPace() const;
-  double TrendLeft(int32_t generations, double pace) const;
-  double UsualFallLeft(int32_t generations, double pace) const;
-  double UsualFallWeight(double pace) const;
+  // The generations from `generation_` to `generations` at `pace`, the
+  // cost falling on from where it has come to.
+  double FallingLeft(int32_t generations, double pace) const;
+  // Whether the cost has fallen and then held over the latest window.
+  bool FallOver(double pace) const;
 
-  int32_t generation_ = 1;       // The generation last noted.
-  Millis starts_[kKept] = {};    // Of the latest generations, by number.
-  double first_pace_ = 0;        // Cost of the first offspring generations.
+  int32_t generation_ = 1;      // The generation last noted.
+  Millis starts_[kKept] = {};   // Of the latest generations, by number.
+  double first_pace_ = 0;       // Cost of the first offspring generations.
+  std::size_t first_bins_ = 0;  // The first population's best bin count.
+  std::size_t bins_ = 0;        // The best packing's bin count now.
 };
 
-// The figure worth showing for `estimate`: to the second once the run has
-// shown how its cost goes, else rounded to a step of about a fifth of it
-// (5 s, 10 s, 30 s, 1 min, 5 min, ...), so that it claims no more than the
+// The figure worth showing for `estimate`: to the nearest second once the
+// run has shown how its cost goes, else rounded to a step of about a fifth of
+// it (5 s, 10 s, 30 s, 1 min, 5 min, ...), so that it claims no more than the
 // run has shown.
 Millis ShownLeft(SearchClock::Estimate estimate);
 

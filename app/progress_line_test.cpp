@@ -101,22 +101,25 @@ std::vector<Millis> Starts(CostOf cost) {
   return starts;
 }
 
-// The clock as it stands halfway into generation `g`.
-SearchClock::Estimate EstimateIn(CostOf cost, int32_t g) {
+// The clock as it stands halfway into generation `g`; the best packing has
+// 10 bins in the first population, and 9 from generation 2 on if
+// `improving`.
+SearchClock::Estimate EstimateIn(CostOf cost, bool improving, int32_t g) {
   const std::vector<Millis> starts = Starts(cost);
   SearchClock clock(starts[1]);
   for (int32_t k = 1; k <= g; ++k) {
     // A generation that costs nothing makes no report.
-    if (cost(k) > 0 || k == g) clock.Note(k, starts[k]);
+    if (cost(k) > 0 || k == g)
+      clock.Note(k, starts[k], improving && k > 1 ? 9 : 10);
   }
   return clock.TimeLeft(kGenerations, starts[g] + cost(g) / 2);
 }
 
 TEST(SearchClockTest, NothingToTellWhileTheFirstGenerationRuns) {
   SearchClock clock(0);
-  clock.Note(1, 0);
+  clock.Note(1, 0, 10);
   EXPECT_LT(clock.TimeLeft(10, 500).left, 0);
-  clock.Note(2, 1000);  // Generation 1 alone sets the pace: 9 more at 1 s.
+  clock.Note(2, 1000, 9);  // Generation 1 alone sets the pace: 9 more at 1 s.
   EXPECT_EQ(clock.TimeLeft(10, 1000).left, 9000);
   EXPECT_TRUE(clock.TimeLeft(10, 1000).rough);
 }
@@ -126,32 +129,39 @@ TEST(SearchClockTest, FollowsHowTheCostOfAGenerationGoes) {
   const struct {
     const char* name;
     CostOf cost;
+    bool improving;  // Does the best packing beat the first population's?
     int32_t generation;
     double lowest;   // The estimate over the real time left: at least...
     double highest;  // ...and at most.
     bool rough;
   } cases[] = {
-      // A steady cost is told to the second once a fall would have shown.
-      {"steady, fall not yet ruled out", Steady, 8, 0.2, 0.35, true},
-      {"steady past the usual fall", Steady, 30, 0.98, 1.02, false},
-      {"steady to the end", Steady, 90, 0.98, 1.02, false},
-      // Before the fall shows, it is expected; once it is measured, followed.
-      {"usual fall, before it", FallingAsUsual, 8, 0.8, 1.25, true},
-      {"usual fall, under way", FallingAsUsual, 25, 0.67, 1.5, true},
-      {"usual fall, over", FallingAsUsual, 60, 0.95, 1.05, false},
-      // Once the usual fall is overdue, none is foreseen.
-      {"late fall, before it", FallingLate, 30, 3.4, 3.6, false},
-      {"late fall, after it", FallingLate, 70, 0.9, 1.1, false},
-      {"small fall, after it", FallingLittle, 50, 0.9, 1.1, false},
-      {"a costly first generation is left out", SlowStart, 30, 0.95, 1.05,
+      // Without an improvement, the measured pace is followed.
+      {"steady", Steady, false, 8, 0.98, 1.02, false},
+      {"steady to the end", Steady, false, 90, 0.98, 1.02, false},
+      {"a costly first generation is left out", SlowStart, false, 30, 0.95,
+       1.05, false},
+      {"late fall, unforeseen", FallingLate, false, 30, 0.98, 1.02 * 3.6,
        false},
+      {"late fall, after it", FallingLate, false, 70, 0.9, 1.1, false},
+      // With one, the fall is expected before it shows, followed as it is
+      // measured, and left once the cost holds again.
+      {"usual fall, before it", FallingAsUsual, true, 8, 0.75, 1.25, true},
+      {"usual fall, under way", FallingAsUsual, true, 25, 0.8, 1.25, true},
+      {"usual fall, over", FallingAsUsual, true, 60, 0.95, 1.05, false},
+      {"small fall, over", FallingLittle, true, 50, 0.9, 1.1, false},
+      {"late fall, after it, improving", FallingLate, true, 70, 0.9, 1.1,
+       false},
+      // A fall that does not come is expected only until it is overdue.
+      {"no fall, while one may come", Steady, true, 30, 0.15, 0.3, true},
+      {"no fall, overdue", Steady, true, 45, 0.98, 1.02, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<Millis> starts = Starts(c.cost);
     const Millis now = starts[c.generation] + c.cost(c.generation) / 2;
     const double real = static_cast<double>(starts[kGenerations + 1] - now);
-    const SearchClock::Estimate estimate = EstimateIn(c.cost, c.generation);
+    const SearchClock::Estimate estimate =
+        EstimateIn(c.cost, c.improving, c.generation);
     EXPECT_GE(estimate.left, c.lowest * real);
     EXPECT_LE(estimate.left, c.highest * real);
     EXPECT_EQ(estimate.rough, c.rough);
@@ -160,7 +170,7 @@ TEST(SearchClockTest, FollowsHowTheCostOfAGenerationGoes) {
 
 TEST(SearchClockTest, EstimatesAVeryLongSearchWithoutWalkingIt) {
   SearchClock clock(0);
-  for (int32_t g = 1; g <= 3000; ++g) clock.Note(g, (g - 1) * 10);
+  for (int32_t g = 1; g <= 3000; ++g) clock.Note(g, (g - 1) * 10, 9);
   // Two thousand million generations at 10 ms each.
   const Millis left = clock.TimeLeft(2000000000, 29990).left;
   EXPECT_NEAR(static_cast<double>(left), 2e10, 1e8);
@@ -172,11 +182,12 @@ TEST(SearchClockTest, RoughEstimatesAreShownRounded) {
     bool rough;
     Millis shown;
   } cases[] = {
-      {-1, true, -1},                // Not known yet.
-      {163456, false, 163456},       // Known to the second.
-      {163456, true, 150000},        // 2:43 in steps of 30 s.
-      {48000, true, 50000},          // In steps of 5 s.
-      {3100, true, 3000},            // Under 5 s: to the second.
+      {-1, true, -1},           // Not known yet.
+      {163456, false, 163000},  // Known: to the nearest second.
+      {163500, false, 164000},
+      {163456, true, 150000},                // 2:43 in steps of 30 s.
+      {48000, true, 50000},                  // In steps of 5 s.
+      {3100, true, 3000},                    // Under 5 s: to the second.
       {3 * 3600000 + 1, true, 3 * 3600000},  // In steps of 30 min.
       {0, true, 0},
   };
