@@ -6,7 +6,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <csignal>
 #include <iostream>
 #include <iterator>
@@ -22,8 +24,10 @@ constexpr char kClearToEnd[] = "\033[K";
 // Columns assumed when the terminal does not tell its width.
 constexpr std::size_t kDefaultWidth = 80;
 constexpr Millis kSecond = 1000;
-// A wait longer than this makes the search line point to --approximate.
+// A wait longer than this makes the search line point to --approximate,
+// once it has been shown that long for kAdviceHold.
 constexpr Millis kLongWait = 60 * kSecond;
+constexpr Millis kAdviceHold = 3 * kSecond;
 
 ProgressTiming timing;
 
@@ -205,9 +209,9 @@ std::string SearchingText(int32_t generation, int32_t generations,
   return text;
 }
 
-std::string AdvisingText(bool ga_theo, int32_t generation, int32_t generations,
-                         std::size_t bins, unsigned minimum, Millis elapsed,
-                         Millis left) {
+std::string AdvisingText(bool ga_theo, bool approximate, int32_t generation,
+                         int32_t generations, std::size_t bins,
+                         unsigned minimum, Millis elapsed, Millis left) {
   // The advice takes the room of the figures it makes less useful, so that
   // the line keeps to its width.
   const std::string head = "Generation " + std::to_string(generation) + "/" +
@@ -218,7 +222,7 @@ std::string AdvisingText(bool ga_theo, int32_t generation, int32_t generations,
     if (left >= 0) text += ", " + FormatDuration(left) + " left";
     return text;
   }
-  if (left > kLongWait) {
+  if (approximate) {
     return head + FormatDuration(left) + " left; --approximate answers at once";
   }
   return SearchingText(generation, generations, bins, minimum, elapsed, left);
@@ -226,25 +230,140 @@ std::string AdvisingText(bool ga_theo, int32_t generation, int32_t generations,
 
 // ---- Time left --------------------------------------------------------------
 
-void SearchClock::Note(int32_t generation, Millis now) {
-  if (generation == generation_) return;
-  generation_ = generation;
-  generation_start_ = now;
-  if (generation == 2) offspring_start_ = now;
+namespace {
+
+// How the cost of a generation falls while the population settles, as
+// measured on runs of thousands of items of a few items a bin: by a steady
+// factor a generation, to 1/kFall of the first generations' cost over
+// kFallSpan generations, then level. Where a run stands on that course is
+// read from its own measured cost, not from its generation number.
+constexpr double kFall = 10;
+constexpr int32_t kFallSpan = 28;
+// The first generations of offspring whose mean is the first pace.
+constexpr int32_t kFirstTimed = 12;
+// The pace is that of the latest quarter of the ended generations, and of
+// at least three, which smooths the jitter of single generations.
+constexpr int32_t kRecentShare = 4;
+constexpr int32_t kFewestRecent = 3;
+// The fall counts as over once the cost is down to 1/kFall, or once it has
+// halved and the latest window cost at least kLevel of the one before.
+constexpr double kFallenFar = 0.5;
+constexpr double kLevel = 0.9;
+// A fall not seen by generation kFallDue (the cost still above kFallSeen of
+// the first pace) is not expected any more.
+constexpr int32_t kFallDue = 40;
+constexpr double kFallSeen = 0.8;
+// Until this generation a pace is too few generations to trust.
+constexpr int32_t kFirstSure = 6;
+
+int64_t CountBetween(int64_t first, int64_t last) {
+  return std::max<int64_t>(0, last - first + 1);
 }
 
-Millis SearchClock::TimeLeft(int32_t generations, Millis now) const {
-  if (generation_ < 2) return -1;
-  // Generation 1 builds the population by first fit and costs something
-  // else than a generation of offspring; once one of those has been timed,
-  // only they set the pace.
-  const bool offspring_timed = generation_ >= 3;
-  const Millis from = offspring_timed ? offspring_start_ : start_;
-  const int32_t timed = offspring_timed ? generation_ - 2 : 1;
-  const double pace = static_cast<double>(generation_start_ - from) / timed;
-  const double left = pace * (generations - generation_ + 1) -
-                      static_cast<double>(now - generation_start_);
-  return left > 0 ? static_cast<Millis>(left) : 0;
+// ratio + ratio^2 + ... + ratio^count.
+double GeometricSum(double ratio, int64_t count) {
+  if (ratio >= 1) return static_cast<double>(count);
+  return ratio * (1 - std::pow(ratio, static_cast<double>(count))) /
+         (1 - ratio);
+}
+
+}  // namespace
+
+SearchClock::SearchClock(Millis start) { starts_[1] = start; }
+
+void SearchClock::Note(int32_t generation, Millis now, std::size_t bins) {
+  if (generation <= 1) first_bins_ = bins;
+  bins_ = bins;
+  if (generation <= generation_) return;
+  // A generation that made no report is counted as lasting no time.
+  for (int32_t g = std::max(generation_ + 1, generation - kKept + 1);
+       g <= generation; ++g) {
+    starts_[g % kKept] = now;
+  }
+  generation_ = generation;
+  if (generation_ >= 3 && generation_ <= kFirstTimed + 1) {
+    first_pace_ = Cost(2, generation_ - 1);
+  }
+}
+
+Millis SearchClock::Start(int32_t generation) const {
+  return starts_[generation % kKept];
+}
+
+double SearchClock::Cost(int32_t first, int32_t last) const {
+  return static_cast<double>(Start(last + 1) - Start(first)) /
+         (last - first + 1);
+}
+
+int32_t SearchClock::Window() const {
+  const int32_t ended = generation_ - 2;  // Of offspring: 2 to generation_-1.
+  const int32_t share = (ended + kRecentShare - 1) / kRecentShare;
+  return std::min({ended, std::max(kFewestRecent, share), kKept / 2 - 1});
+}
+
+bool SearchClock::FallOver(double pace) const {
+  if (pace * kFall <= first_pace_) return true;  // As far as it goes.
+  const int32_t window = Window();
+  const int32_t last = generation_ - 1;
+  if (last - 2 * window + 1 < 2 || pace >= kFallenFar * first_pace_) {
+    return false;
+  }
+  return pace >= kLevel * Cost(last - 2 * window + 1, last - window);
+}
+
+double SearchClock::FallingLeft(int32_t generations, double pace) const {
+  const int64_t left = CountBetween(generation_, generations);
+  const double fallen = std::clamp(pace / first_pace_, 1 / kFall, 1.0);
+  // Generations of the usual fall still to come, and the factor of each.
+  const double to_come = kFallSpan * (1 + std::log(fallen) / std::log(kFall));
+  const int64_t falling = std::min<int64_t>(left, std::llround(to_come));
+  const double step = std::pow(kFall, -1.0 / kFallSpan);
+  const double floor = 1 / (kFall * fallen);
+  return pace * (GeometricSum(step, falling) +
+                 floor * static_cast<double>(left - falling));
+}
+
+SearchClock::Estimate SearchClock::TimeLeft(int32_t generations,
+                                            Millis now) const {
+  if (generation_ < 2) return {};
+  // Generation 1 builds the population by first fit; it sets the pace only
+  // until a generation of offspring has ended.
+  const double pace = generation_ < 3
+                          ? static_cast<double>(Start(2) - Start(1))
+                          : Cost(generation_ - Window(), generation_ - 1);
+  const bool settling =
+      bins_ < first_bins_ && generation_ >= 3 && first_pace_ > 0 &&
+      (generation_ <= kFallDue || pace < kFallSeen * first_pace_) &&
+      !FallOver(pace);
+  const double at_pace =
+      pace * static_cast<double>(CountBetween(generation_, generations));
+  const double left = (settling ? FallingLeft(generations, pace) : at_pace) -
+                      static_cast<double>(now - Start(generation_));
+  Estimate estimate;
+  estimate.left = left > 0 ? static_cast<Millis>(left) : 0;
+  estimate.rough = settling || generation_ < kFirstSure;
+  return estimate;
+}
+
+Millis ShownLeft(SearchClock::Estimate estimate) {
+  if (estimate.left < 0) return estimate.left;
+  constexpr Millis kSteps[] = {kSecond,      5 * kSecond,   10 * kSecond,
+                               30 * kSecond, 60 * kSecond,  300 * kSecond,
+                               600 * kSecond, 1800 * kSecond, 3600 * kSecond};
+  Millis step = kSteps[0];
+  for (const Millis s : kSteps) {
+    if (estimate.rough && s * 5 <= estimate.left) step = s;
+  }
+  return (estimate.left + step / 2) / step * step;
+}
+
+bool AdviceHold::Advise(Millis left, Millis now) {
+  if (left <= kLongWait) {
+    long_since_ = -1;
+    return false;
+  }
+  if (long_since_ < 0) long_since_ = now;
+  return now - long_since_ >= kAdviceHold;
 }
 
 // ---- Phases -----------------------------------------------------------------
@@ -320,16 +439,18 @@ void TerminalProgress::SearchBegins(int32_t generations, unsigned minimum) {
   generations_ = generations;
   minimum_ = minimum;
   clock_ = SearchClock(phase_->start());
+  advice_ = AdviceHold();
 }
 
 void TerminalProgress::Searched(int32_t generation, std::size_t best_bins) {
   if (phase_ == nullptr) return;
   const Millis now = Now();
-  clock_.Note(generation, now);
+  clock_.Note(generation, now, best_bins);
   if (!phase_->Due(now)) return;
-  phase_->Show(AdvisingText(params_.ga_theo, generation, generations_,
-                            best_bins, minimum_, now - phase_->start(),
-                            clock_.TimeLeft(generations_, now)),
+  const Millis left = ShownLeft(clock_.TimeLeft(generations_, now));
+  phase_->Show(AdvisingText(params_.ga_theo, advice_.Advise(left, now),
+                            generation, generations_, best_bins, minimum_,
+                            now - phase_->start(), left),
                now);
 }
 

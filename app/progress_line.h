@@ -7,15 +7,15 @@
 //   Reading: 12,345 records, 1.20GiB       (direct input)
 //   Generation 120/460: 4,010 bins (minimum 4,000), 0:12 elapsed, 0:34 left
 //   Generation 15/400: 100 bins, the minimum: --ga-theo stops here, 0:04 left
-//   Generation 3/575: 34,567 bins, 51:53 left; --approximate answers at once
+//   Generation 3/575: 34,567 bins, 50:00 left; --approximate answers at once
 //
 // The search line gives the best packing's bins and the theoretical minimum.
 // It also advises: once the best packing has the minimum, nothing better
-// can come, and --ga-theo would have stopped there; while more than a
-// minute is left, --approximate would answer at once. The advice takes the
-// place of figures that matter less then. Each form stays within 79 columns
-// up to about a hundred thousand items, and is cut to the terminal's width
-// beyond.
+// can come, and --ga-theo would have stopped there; once more than a
+// minute has been left for 3 s, --approximate would answer at once. The
+// advice takes the place of figures that matter less then. Each form stays
+// within 79 columns up to about a hundred thousand items, and is cut to the
+// terminal's width beyond.
 //
 // The line appears once a phase has lasted a second, is redrawn at most four
 // times a second, and is erased ("\r", then the erase-to-end-of-line
@@ -97,20 +97,66 @@ class ErasingStreambuf : public std::streambuf {
 };
 
 // Estimates the time a search has left from the pace of its generations.
+// A generation's cost is not steady when the best packing improves on the
+// first population: the members then come to share bins, repairs shrink,
+// and later generations cost a tenth of the first ones or less. When the
+// first population already has the best packing's bin count (many small
+// items a bin), the cost stays level. So while the best packing has
+// improved, the estimate expects the cost to fall as such runs do, taking
+// from the measurements how far the fall has come, and follows the
+// measured pace alone once the fall has stopped; otherwise it follows the
+// measured pace.
 class SearchClock {
  public:
-  explicit SearchClock(Millis start) : start_(start) {}
-  // The search is in `generation` at `now`.
-  void Note(int32_t generation, Millis now);
-  // Time left until `generations` have run, as of `now`; negative while the
-  // first generation runs and nothing can be told yet.
-  Millis TimeLeft(int32_t generations, Millis now) const;
+  // What the search has left, and how precisely that is known.
+  struct Estimate {
+    Millis left = -1;   // Negative while nothing can be told yet.
+    bool rough = true;  // Resting on how the cost usually falls.
+  };
+
+  explicit SearchClock(Millis start);
+  // The search is in `generation` at `now`, its best packing has `bins`.
+  void Note(int32_t generation, Millis now, std::size_t bins);
+  // Time left until `generations` have run, as of `now`.
+  Estimate TimeLeft(int32_t generations, Millis now) const;
 
  private:
-  Millis start_;                 // When the search began.
-  int32_t generation_ = 0;       // The generation last noted.
-  Millis generation_start_ = 0;  // When it was first noted.
-  Millis offspring_start_ = 0;   // When generation 2 was first noted.
+  // Generations whose start is kept: enough for the recent ones.
+  static constexpr int32_t kKept = 1024;
+
+  Millis Start(int32_t generation) const;
+  // Mean cost of the generations `first` to `last`, which have ended.
+  double Cost(int32_t first, int32_t last) const;
+  // The latest ended generations, which set the pace.
+  int32_t Window() const;
+  // The generations from `generation_` to `generations` at `pace`, the
+  // cost falling on from where it has come to.
+  double FallingLeft(int32_t generations, double pace) const;
+  // Whether the cost has fallen and then held over the latest window.
+  bool FallOver(double pace) const;
+
+  int32_t generation_ = 1;      // The generation last noted.
+  Millis starts_[kKept] = {};   // Of the latest generations, by number.
+  double first_pace_ = 0;       // Cost of the first offspring generations.
+  std::size_t first_bins_ = 0;  // The first population's best bin count.
+  std::size_t bins_ = 0;        // The best packing's bin count now.
+};
+
+// The figure worth showing for `estimate`: to the nearest second once the
+// run has shown how its cost goes, else rounded to a step of about a fifth of
+// it (5 s, 10 s, 30 s, 1 min, 5 min, ...), so that it claims no more than the
+// run has shown.
+Millis ShownLeft(SearchClock::Estimate estimate);
+
+// Whether the line should point to --approximate: only once more than a
+// minute has been left for a few seconds running, so that one slow
+// generation early in a run does not advise it.
+class AdviceHold {
+ public:
+  bool Advise(Millis left, Millis now);
+
+ private:
+  Millis long_since_ = -1;  // Since when more than a minute is left.
 };
 
 // The texts of the line.
@@ -130,12 +176,12 @@ std::string SearchingText(int32_t generation, int32_t generations,
 // The search line as shown: while `bins` is the minimum and `ga_theo` (the
 // search stops at the minimum) is false,
 // "Generation <g>/<G>: <bins> bins, the minimum: --ga-theo stops here", then
-// ", <left> left" if known; else, with more than a minute left,
+// ", <left> left" if known; else, when `approximate` (AdviceHold says so),
 // "Generation <g>/<G>: <bins> bins, <left> left; --approximate answers at
 // once"; else SearchingText().
-std::string AdvisingText(bool ga_theo, int32_t generation, int32_t generations,
-                         std::size_t bins, unsigned minimum, Millis elapsed,
-                         Millis left);
+std::string AdvisingText(bool ga_theo, bool approximate, int32_t generation,
+                         int32_t generations, std::size_t bins,
+                         unsigned minimum, Millis elapsed, Millis left);
 
 class ProgressPhase;
 
@@ -166,6 +212,7 @@ class TerminalProgress : public ProgressObserver {
   int32_t generations_ = 0;               // Of the search under way.
   unsigned minimum_ = 0;                  // Its theoretical minimum.
   SearchClock clock_{0};
+  AdviceHold advice_;
 };
 
 // For tests: the timing of the phases started from now on.

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -67,20 +69,154 @@ TEST_F(ProgressLineTest, ErasingStreambufClearsTheLineBeforeEachMessage) {
             "> before\n\rline\033[K\r\033[K> Could not read: x\n>\n");
 }
 
-TEST(SearchClockTest, PaceOfTheGenerationsOfOffspring) {
+// Generation costs over a search of 100 generations, in milliseconds.
+using CostOf = Millis (*)(int32_t generation);
+
+Millis Steady(int32_t) { return 100; }
+// Steady, then falling to a tenth between generations 12 and 40.
+Millis FallingAsUsual(int32_t g) {
+  if (g <= 12) return 200;
+  if (g >= 40) return 20;
+  return static_cast<Millis>(200 * std::pow(10.0, -(g - 12) / 28.0));
+}
+// Steady for longer than a fall would take, then a quick fall to a tenth.
+Millis FallingLate(int32_t g) { return g < 45 ? 100 : 10; }
+// A fall to a fifth only, in generations 20 to 24.
+Millis FallingLittle(int32_t g) {
+  return g < 20 ? 100 : g < 25 ? 100 - (g - 19) * 16 : 20;
+}
+// Generation 1 (the initial population) costs a second; no report in
+// generation 11.
+Millis SlowStart(int32_t g) { return g == 1 ? 1000 : g == 11 ? 0 : 50; }
+
+constexpr int32_t kGenerations = 100;
+
+// When each generation of the search starts, the search starting at 0;
+// element kGenerations + 1 is its end.
+std::vector<Millis> Starts(CostOf cost) {
+  std::vector<Millis> starts(kGenerations + 2, 0);
+  for (int32_t g = 1; g <= kGenerations; ++g) {
+    starts[g + 1] = starts[g] + cost(g);
+  }
+  return starts;
+}
+
+// The clock as it stands halfway into generation `g`; the best packing has
+// 10 bins in the first population, and 9 from generation 2 on if
+// `improving`.
+SearchClock::Estimate EstimateIn(CostOf cost, bool improving, int32_t g) {
+  const std::vector<Millis> starts = Starts(cost);
+  SearchClock clock(starts[1]);
+  for (int32_t k = 1; k <= g; ++k) {
+    // A generation that costs nothing makes no report.
+    if (cost(k) > 0 || k == g)
+      clock.Note(k, starts[k], improving && k > 1 ? 9 : 10);
+  }
+  return clock.TimeLeft(kGenerations, starts[g] + cost(g) / 2);
+}
+
+TEST(SearchClockTest, NothingToTellWhileTheFirstGenerationRuns) {
   SearchClock clock(0);
-  clock.Note(1, 100);
-  EXPECT_LT(clock.TimeLeft(10, 500), 0);  // Nothing timed yet.
-  // Generation 1 took 1 s: 9 more such at 2.5 s into generation 2.
-  clock.Note(2, 1000);
-  EXPECT_EQ(clock.TimeLeft(10, 2500), 9000 - 1500);
-  // Generation 2 took 3 s: it alone sets the pace from now on.
-  clock.Note(3, 4000);
-  clock.Note(3, 4500);  // The same generation again changes nothing.
-  EXPECT_EQ(clock.TimeLeft(10, 5000), 8 * 3000 - 1000);
-  clock.Note(10, 25000);  // 7 generations of 3 s each.
-  EXPECT_EQ(clock.TimeLeft(10, 26000), 2000);
-  EXPECT_EQ(clock.TimeLeft(10, 29000), 0);  // Late: never negative.
+  clock.Note(1, 0, 10);
+  EXPECT_LT(clock.TimeLeft(10, 500).left, 0);
+  clock.Note(2, 1000, 9);  // Generation 1 alone sets the pace: 9 more at 1 s.
+  EXPECT_EQ(clock.TimeLeft(10, 1000).left, 9000);
+  EXPECT_TRUE(clock.TimeLeft(10, 1000).rough);
+}
+
+// Every estimate is compared with the time the search really had left.
+TEST(SearchClockTest, FollowsHowTheCostOfAGenerationGoes) {
+  const struct {
+    const char* name;
+    CostOf cost;
+    bool improving;  // Does the best packing beat the first population's?
+    int32_t generation;
+    double lowest;   // The estimate over the real time left: at least...
+    double highest;  // ...and at most.
+    bool rough;
+  } cases[] = {
+      // Without an improvement, the measured pace is followed.
+      {"steady", Steady, false, 8, 0.98, 1.02, false},
+      {"steady to the end", Steady, false, 90, 0.98, 1.02, false},
+      {"a costly first generation is left out", SlowStart, false, 30, 0.95,
+       1.05, false},
+      {"late fall, unforeseen", FallingLate, false, 30, 0.98, 1.02 * 3.6,
+       false},
+      {"late fall, after it", FallingLate, false, 70, 0.9, 1.1, false},
+      // With one, the fall is expected before it shows, followed as it is
+      // measured, and left once the cost holds again.
+      {"usual fall, before it", FallingAsUsual, true, 8, 0.75, 1.25, true},
+      {"usual fall, under way", FallingAsUsual, true, 25, 0.8, 1.25, true},
+      {"usual fall, over", FallingAsUsual, true, 60, 0.95, 1.05, false},
+      {"small fall, over", FallingLittle, true, 50, 0.9, 1.1, false},
+      {"late fall, after it, improving", FallingLate, true, 70, 0.9, 1.1,
+       false},
+      // A fall that does not come is expected only until it is overdue.
+      {"no fall, while one may come", Steady, true, 30, 0.15, 0.3, true},
+      {"no fall, overdue", Steady, true, 45, 0.98, 1.02, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Millis> starts = Starts(c.cost);
+    const Millis now = starts[c.generation] + c.cost(c.generation) / 2;
+    const double real = static_cast<double>(starts[kGenerations + 1] - now);
+    const SearchClock::Estimate estimate =
+        EstimateIn(c.cost, c.improving, c.generation);
+    EXPECT_GE(estimate.left, c.lowest * real);
+    EXPECT_LE(estimate.left, c.highest * real);
+    EXPECT_EQ(estimate.rough, c.rough);
+  }
+}
+
+TEST(SearchClockTest, EstimatesAVeryLongSearchWithoutWalkingIt) {
+  SearchClock clock(0);
+  for (int32_t g = 1; g <= 3000; ++g) clock.Note(g, (g - 1) * 10, 9);
+  // Two thousand million generations at 10 ms each.
+  const Millis left = clock.TimeLeft(2000000000, 29990).left;
+  EXPECT_NEAR(static_cast<double>(left), 2e10, 1e8);
+}
+
+TEST(SearchClockTest, RoughEstimatesAreShownRounded) {
+  const struct {
+    Millis left;
+    bool rough;
+    Millis shown;
+  } cases[] = {
+      {-1, true, -1},           // Not known yet.
+      {163456, false, 163000},  // Known: to the nearest second.
+      {163500, false, 164000},
+      {163456, true, 150000},                // 2:43 in steps of 30 s.
+      {48000, true, 50000},                  // In steps of 5 s.
+      {3100, true, 3000},                    // Under 5 s: to the second.
+      {3 * 3600000 + 1, true, 3 * 3600000},  // In steps of 30 min.
+      {0, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.left);
+    EXPECT_EQ(ShownLeft(SearchClock::Estimate{c.left, c.rough}), c.shown);
+  }
+}
+
+TEST(AdviceHoldTest, AdvisesOnlyOnceALongWaitHasHeldThreeSeconds) {
+  const struct {
+    Millis left;
+    Millis now;
+    bool advise;
+  } steps[] = {
+      {61000, 1000, false},  // Over a minute: the hold begins.
+      {90000, 3999, false},
+      {90000, 4000, true},   // Held for 3 s.
+      {70000, 9000, true},
+      {60000, 9250, false},  // A minute or less ends it...
+      {61000, 9500, false},  // ...and a new hold begins.
+      {61000, 12250, false},
+      {61000, 12500, true},
+  };
+  AdviceHold hold;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.now);
+    EXPECT_EQ(hold.Advise(step.left, step.now), step.advise);
+  }
 }
 
 TEST(ProgressTextTest, GroupsDigitsInThrees) {
@@ -136,44 +272,48 @@ TEST(ProgressTextTest, SearchingLineAdvisesWithinEightyColumns) {
   const struct {
     const char* name;
     bool ga_theo;
+    bool approximate;
     std::size_t bins;
     unsigned minimum;
     Millis left;
     const char* text;
   } cases[] = {
-      {"minimum reached", false, 4000, 4000, 34 * 1000,
+      {"minimum reached", false, false, 4000, 4000, 34 * 1000,
        "Generation 120/460: 4,000 bins, the minimum: --ga-theo stops here, "
        "0:34 left"},
-      {"minimum reached, time left not known yet", false, 4000, 4000, -1,
+      {"minimum reached, time left not known yet", false, false, 4000, 4000, -1,
        "Generation 120/460: 4,000 bins, the minimum: --ga-theo stops here"},
       // The minimum is the better advice: it gives the best result at once.
-      {"minimum reached, a long wait", false, 4000, 4000, 3723 * 1000,
+      {"minimum reached, a long wait", false, true, 4000, 4000, 3723 * 1000,
        "Generation 120/460: 4,000 bins, the minimum: --ga-theo stops here, "
        "1:02:03 left"},
-      {"past a minute left", false, 4010, 4000, 60 * 1000 + 1000,
+      {"a long wait", false, true, 4010, 4000, 60 * 1000 + 1000,
        "Generation 120/460: 4,010 bins, 1:01 left; --approximate answers at "
        "once"},
-      {"--ga-theo given, a long wait", true, 4010, 4000, 51 * 60 * 1000,
+      {"--ga-theo given, a long wait", true, true, 4010, 4000, 51 * 60 * 1000,
        "Generation 120/460: 4,010 bins, 51:00 left; --approximate answers at "
        "once"},
-      {"a minute left", false, 4010, 4000, 60 * 1000,
+      {"a long wait not held long enough", false, false, 4010, 4000,
+       60 * 1000 + 1000,
        "Generation 120/460: 4,010 bins (minimum 4,000), 0:12 elapsed, "
-       "1:00 left"},
+       "1:01 left"},
       // --ga-theo already stops the search at the minimum.
-      {"--ga-theo given, minimum reached", true, 4000, 4000, 34 * 1000,
+      {"--ga-theo given, minimum reached", true, false, 4000, 4000, 34 * 1000,
        "Generation 120/460: 4,000 bins (minimum 4,000), 0:12 elapsed, "
        "0:34 left"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(
-        AdvisingText(c.ga_theo, 120, 460, c.bins, c.minimum, 12 * 1000, c.left),
+        AdvisingText(c.ga_theo, c.approximate, 120, 460, c.bins, c.minimum,
+                     12 * 1000, c.left),
         c.text);
   }
   // The automatic generation count and a long run for 100,000 items.
   for (const std::size_t bins : {33333u, 34567u}) {
     const std::string large =
-        AdvisingText(false, 575, 575, bins, 33333, 754 * 1000, 3123 * 1000);
+        AdvisingText(false, true, 575, 575, bins, 33333, 754 * 1000,
+                     3123 * 1000);
     EXPECT_LT(large.size(), 80u) << large;
   }
 }
@@ -288,7 +428,8 @@ TEST(SearchProgressLineTest, DrawnAtTheFirstReportAndErasedAtTheEnd) {
 }
 
 // The advice on the terminal: the minimum reached at once, then a search
-// paced at a few milliseconds a generation for a million generations.
+// paced at a few milliseconds a generation for a million generations, whose
+// hours-long wait is not pointed out at once: it has to hold first.
 TEST(SearchProgressLineTest, AdvisesOnTheTerminal) {
   const struct {
     const char* name;
@@ -298,7 +439,8 @@ TEST(SearchProgressLineTest, AdvisesOnTheTerminal) {
   } cases[] = {
       {"minimum reached", 1000000, 24,
        "\rGeneration 2/1000000: 24 bins, the minimum: --ga-theo stops here, "},
-      {"a long wait", 1000000, 25, "\rGeneration 2/1000000: 25 bins, "},
+      {"a long wait", 1000000, 25,
+       "\rGeneration 2/1000000: 25 bins (minimum 24), 0:00 elapsed, "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -321,10 +463,7 @@ TEST(SearchProgressLineTest, AdvisesOnTheTerminal) {
     ASSERT_EQ(shown.compare(0, first.size(), first), 0) << shown;
     const std::string second = shown.substr(first.size());
     EXPECT_EQ(second.compare(0, std::strlen(c.shown), c.shown), 0) << second;
-    const std::string end = c.second_bins == 24
-                                ? " left\033[K\r\033[K"
-                                : " left; --approximate answers at once"
-                                  "\033[K\r\033[K";
+    const std::string end = " left\033[K\r\033[K";
     ASSERT_GE(second.size(), end.size()) << second;
     EXPECT_EQ(second.substr(second.size() - end.size()), end) << second;
   }
