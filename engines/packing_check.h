@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engines/bin.h"
+#include "engines/bin_test_support.h"
 #include "engines/bin_view.h"
 
 // Returns "" when `bins` hold every item of `items` exactly once, no bin is

@@ -13,7 +13,8 @@
 
 namespace {
 
-// Items owned by the test; bins point into it like into an Input.
+// Items and bins' item arrays owned by the test; bins point into them as
+// into an engine's result.
 class PrinterTest : public testing::Test {
  protected:
   Item* Make(const std::string& name, double size) {
@@ -21,23 +22,26 @@ class PrinterTest : public testing::Test {
     items_.push_back(Item{names_.back(), size, items_.size()});
     return &items_.back();
   }
-  Bin MakeBin(double capacity,
-              const std::vector<std::pair<std::string, double>>& contents) {
-    Bin bin;
-    bin.capacity = capacity;
-    for (const auto& entry : contents) bin.Add(Make(entry.first, entry.second));
-    return bin;
+  BinView MakeBin(double capacity,
+                  const std::vector<std::pair<std::string, double>>& contents) {
+    lists_.emplace_back();
+    double used = 0;
+    for (const auto& entry : contents) {
+      lists_.back().push_back(Make(entry.first, entry.second));
+      used += entry.second;
+    }
+    return BinView{lists_.back().data(), lists_.back().size(), used, capacity};
   }
   // Names in the order the options put them in, one per line.
   std::string Order(const Params& params) {
-    std::vector<Bin> bins = {MakeBin(100, {{"beta", 5},
-                                           {"Alpha", 3},
-                                           {"\xC3\xA9t\xC3\xA9", 6},
-                                           {"alphabet", 1},
-                                           {"Zulu", 4},
-                                           {"_under", 2},
-                                           {"Zul", 7},
-                                           {"zeta", 8}})};
+    std::vector<BinView> bins = {MakeBin(100, {{"beta", 5},
+                                               {"Alpha", 3},
+                                               {"\xC3\xA9t\xC3\xA9", 6},
+                                               {"alphabet", 1},
+                                               {"Zulu", 4},
+                                               {"_under", 2},
+                                               {"Zul", 7},
+                                               {"zeta", 8}})};
     std::ostringstream out;
     Params quiet = params;
     quiet.hide_summary = true;
@@ -49,6 +53,7 @@ class PrinterTest : public testing::Test {
  private:
   std::deque<std::string> names_;  // Stable addresses, as the items' are.
   std::deque<Item> items_;
+  std::deque<std::vector<Item*>> lists_;
 };
 
 TEST_F(PrinterTest, ItemOrders) {
@@ -83,11 +88,11 @@ TEST_F(PrinterTest, ItemOrders) {
 }
 
 TEST_F(PrinterTest, BinsGoFullestFirstThenFewestItems) {
-  std::vector<Bin> bins = {MakeBin(100, {{"a", 50}}),
-                           MakeBin(100, {{"b", 30}, {"c", 60}}),
-                           MakeBin(100, {{"d", 90}}),
-                           MakeBin(100, {{"e", 40}, {"f", 30}, {"g", 30}}),
-                           MakeBin(100, {{"h", 100}})};
+  std::vector<BinView> bins = {MakeBin(100, {{"a", 50}}),
+                               MakeBin(100, {{"b", 30}, {"c", 60}}),
+                               MakeBin(100, {{"d", 90}}),
+                               MakeBin(100, {{"e", 40}, {"f", 30}, {"g", 30}}),
+                               MakeBin(100, {{"h", 100}})};
   Params params;
   params.hide_summary = true;
   params.delimiter = ' ';
@@ -99,10 +104,10 @@ TEST_F(PrinterTest, BinsGoFullestFirstThenFewestItems) {
 
 // Bins of equal room and item count keep the engine's order.
 TEST_F(PrinterTest, BinsWithEqualKeysKeepTheirOrder) {
-  std::vector<Bin> bins = {MakeBin(100, {{"a", 50}}), MakeBin(100, {{"f", 60}}),
-                           MakeBin(100, {{"b", 50}}),
-                           MakeBin(100, {{"c", 30}, {"d", 30}}),
-                           MakeBin(100, {{"e", 60}})};
+  std::vector<BinView> bins = {
+      MakeBin(100, {{"a", 50}}), MakeBin(100, {{"f", 60}}),
+      MakeBin(100, {{"b", 50}}), MakeBin(100, {{"c", 30}, {"d", 30}}),
+      MakeBin(100, {{"e", 60}})};
   Params params;
   params.hide_summary = true;
   params.delimiter = ' ';
@@ -123,7 +128,7 @@ TEST_F(PrinterTest, ItemsWithEqualKeysKeepTheirOrder) {
       {"size reversed", true, true, false, "z\t2 x\t2 v\t2 y\t1 w\t1 "},
   };
   for (const auto& c : cases) {
-    std::vector<Bin> bins = {
+    std::vector<BinView> bins = {
         MakeBin(100, {{"z", 2}, {"y", 1}, {"x", 2}, {"w", 1}, {"v", 2}})};
     Params params;
     params.sort_by_size = c.sort_by_size;
@@ -151,7 +156,7 @@ TEST_F(PrinterTest, ItemsWithEqualKeysKeepTheirOrder) {
   for (const auto& c : by_name) {
     const char* second = c.no_case ? "SAME" : "same";
     const char* third = c.no_case ? "Same" : "same";
-    std::vector<Bin> bins = {
+    std::vector<BinView> bins = {
         MakeBin(100, {{"same", 3}, {second, 1}, {"other", 5}, {third, 2}})};
     Params params;
     params.sort_reverse = c.sort_reverse;
@@ -196,8 +201,8 @@ TEST_F(PrinterTest, Layout) {
        "\na\nb\n\n" + full + "\nc\n\n" + part},
   };
   for (const auto& c : cases) {
-    std::vector<Bin> bins = {MakeBin(100, {{"c", 30}}),
-                             MakeBin(100, {{"b", 40}, {"a", 60}})};
+    std::vector<BinView> bins = {MakeBin(100, {{"c", 30}}),
+                                 MakeBin(100, {{"b", 40}, {"a", 60}})};
     Params params;
     params.target = 100;
     params.split = c.split;
@@ -216,7 +221,7 @@ TEST_F(PrinterTest, Layout) {
 TEST_F(PrinterTest, ManyDistinctSizes) {
   const int kBins = 70000;
   const double capacity = 100000;
-  std::vector<Bin> bins;
+  std::vector<BinView> bins;
   std::string expected;
   for (int i = 1; i <= kBins; ++i) {
     bins.push_back(MakeBin(capacity, {{"x", double(i)}}));
@@ -264,8 +269,8 @@ TEST_F(PrinterTest, FlushesAfterEverySummaryLineWhenAsked) {
       {"no summary lines", true, true, {}},
   };
   for (const auto& c : cases) {
-    std::vector<Bin> bins = {MakeBin(100, {{"c", 30}}),
-                             MakeBin(100, {{"b", 40}, {"a", 60}})};
+    std::vector<BinView> bins = {MakeBin(100, {{"c", 30}}),
+                                 MakeBin(100, {{"b", 40}, {"a", 60}})};
     Params params;
     params.bins_separator = '|';
     params.hide_summary = c.hide_summary;
