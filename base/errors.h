@@ -6,26 +6,16 @@
 
 #include <cstddef>
 #include <exception>
-#include <ostream>
 #include <string>
 
-// Base of the program errors. std::exception is a private base so that a
-// handler for std::exception does not catch these: main() gives them their
-// own exit status.
-class E_Exception : private std::exception {
+#include "cmdline/errors.h"
+
+// Base of the program errors: a family of their own beside the option
+// errors, which main() gives their own exit status. They are written as the
+// option errors are ("\n> Error: " and the message).
+class E_Exception : public CmdLine::MessageError {
  public:
-  E_Exception(const std::string& detail, const std::string& message)
-      : message_(message), detail_(detail) {}
-  ~E_Exception() override = default;
-
-  // The complete message; valid as long as the object.
-  const char* what() const noexcept override;
-  // A second text for the curious; nothing prints it.
-  virtual const char* detail() const noexcept;
-
- private:
-  std::string message_;  // What main() reports.
-  std::string detail_;   // Empty for every error the program throws.
+  using CmdLine::MessageError::MessageError;
 };
 
 // No usable target: absent, unreadable, not finite, or 0 or less. `program`
@@ -61,8 +51,5 @@ class E_SystemFailure : public std::exception {
   static constexpr std::size_t kMessageBytes = 4608;
   char message_[kMessageBytes];
 };
-
-// Writes a newline, "> Error: ", what() and a flushed end of line.
-std::ostream& operator<<(std::ostream& out, const E_Exception& e);
 
 #endif  // QUARRIMEL_BASE_ERRORS_H_

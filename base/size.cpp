@@ -4,11 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstddef>
-#include <ios>
-#include <locale>
+#include <cstdio>
 #include <new>
-#include <ostream>
-#include <sstream>
+#include <string>
 
 #include "base/params.h"
 #include "cmdline/decimal.h"
@@ -55,31 +53,47 @@ char UnitLetter(const std::string& text) {
   return text[pos];
 }
 
-// Writes `size` in the largest unit it reaches ("1.50KiB"), or in bytes.
+// Appends `value` as printf prints it with `format` (one conversion, with a
+// `*` precision). Sizes are formatted per printed item and per summary line,
+// so no stream is made for each: printf writes what a stream in the "C"
+// locale writes, as that is how the standard streams print numbers, and the
+// program never leaves the "C" locale.
+void AppendPrinted(std::string& text, const char* format, int precision,
+                   double value) {
+  char buffer[64];
+  const int length =
+      std::snprintf(buffer, sizeof buffer, format, precision, value);
+  // Printing a double fails only when its text cannot be had.
+  if (length < 0) throw std::bad_alloc();
+  const std::size_t count = static_cast<std::size_t>(length);
+  if (count < sizeof buffer) {
+    text.append(buffer, count);
+    return;
+  }
+  // Fixed notation of a large size runs to hundreds of digits.
+  std::string longer(count + 1, '\0');
+  std::snprintf(&longer[0], longer.size(), format, precision, value);
+  text.append(longer, 0, count);
+}
+
+// Appends `size` in the largest unit it reaches ("1.50KiB"), or in bytes.
 // Only the choice of the unit looks at the magnitude; the sign is kept.
-void WriteScaled(std::ostream& out, const Params& params, double size) {
-  static const char kPrefixes[] = "KMGT";
+void AppendScaled(std::string& text, const Params& params, double size) {
+  constexpr char kPrefixes[] = "KMGT";
   const double base = params.unit_base;
   const double magnitude = std::fabs(size);
   for (int power = 4; power >= 1; --power) {
     const double factor = Power(base, power);
     if (magnitude >= factor) {
-      out.precision(2);
-      out << size / factor << kPrefixes[power - 1];
-      if (params.unit_infix != '\0') out << params.unit_infix;
-      out << 'B';
+      AppendPrinted(text, "%.*f", 2, size / factor);
+      text += kPrefixes[power - 1];
+      if (params.unit_infix != '\0') text += params.unit_infix;
+      text += 'B';
       return;
     }
   }
-  out.precision(0);
-  out << size << "Bytes";
-}
-
-// A stream that could not grow its text marks itself bad instead of
-// throwing, and would hand back the text cut short: a size printed wrong.
-std::string Text(const std::ostringstream& out) {
-  if (out.bad()) throw std::bad_alloc();
-  return out.str();
+  AppendPrinted(text, "%.*f", 0, size);
+  text += "Bytes";
 }
 
 }  // namespace
@@ -101,24 +115,16 @@ bool ParseSize(const Params& params, const std::string& text, double& value) {
 }
 
 std::string FormatSize(const Params& params, double size) {
-  // One stream serves every call: sizes are formatted per printed item and
-  // per summary line, and making a stream each time would be the main cost.
-  static std::ostringstream out;
-  static const bool kImbued = (out.imbue(std::locale::classic()), true);
-  (void)kImbued;
-  out.str("");
-  out.clear();
+  std::string text;
   if (params.plain_numbers) {
-    out.unsetf(std::ios_base::floatfield);
-    out.precision(16);
-    out << size;
-    return Text(out);
+    AppendPrinted(text, "%.*g", 16, size);
+    return text;
   }
-  out.setf(std::ios_base::fixed, std::ios_base::floatfield);
-  WriteScaled(out, params, size);
+  AppendScaled(text, params, size);
   if (params.show_bytes) {
-    out.precision(0);
-    out << " (" << size << ')';
+    text += " (";
+    AppendPrinted(text, "%.*f", 0, size);
+    text += ')';
   }
-  return Text(out);
+  return text;
 }

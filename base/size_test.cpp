@@ -103,6 +103,11 @@ TEST(SizeTest, FormatsInTheLargestUnitReached) {
       {0.1, Units(false, false, true), "0.1"},
       {1234567890123, Units(false, false, true), "1234567890123"},
       {2.0 / 3.0, Units(false, false, true), "0.6666666666666666"},
+      // Texts longer than the usual few characters come whole.
+      {1e70, Units(false, true),
+       "9094947017729283038819961634810489396462566307004835430400.00TiB "
+       "(10000000000000000725314363815292351261583744096465219555182101554790"
+       "400)"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);

@@ -6,18 +6,19 @@
 
 namespace CmdLine {
 
-E_Exception::E_Exception() = default;
+MessageError::MessageError() = default;
 
-E_Exception::E_Exception(const std::string& detail, const std::string& message)
+MessageError::MessageError(const std::string& detail,
+                           const std::string& message)
     : message_(message), detail_(detail) {}
 
-E_Exception::~E_Exception() = default;
+MessageError::~MessageError() = default;
 
-const char* E_Exception::what() const noexcept { return message_.c_str(); }
+const char* MessageError::what() const noexcept { return message_.c_str(); }
 
-const char* E_Exception::detail() const noexcept { return detail_.c_str(); }
+const char* MessageError::detail() const noexcept { return detail_.c_str(); }
 
-std::ostream& operator<<(std::ostream& out, const E_Exception& e) {
+std::ostream& operator<<(std::ostream& out, const MessageError& e) {
   out << "\n> Error: " << e.what() << std::endl;
   return out;
 }

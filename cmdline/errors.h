@@ -11,27 +11,38 @@
 
 namespace CmdLine {
 
-// Root of every option error. std::exception is a private base on purpose: a
-// handler for std::exception does not catch option errors, so main() needs a
-// handler of its own for them.
-class E_Exception : private std::exception {
+// An error that carries its complete message. std::exception is a private
+// base on purpose: a handler for std::exception does not catch these, so
+// main() has a handler of its own for each family of them, the option errors
+// below and the program's own errors (base/errors.h), each with its exit
+// status.
+class MessageError : private std::exception {
  public:
-  // `detail` is a second text for detail(); the library always passes "".
-  E_Exception(const std::string& detail, const std::string& message);
-  ~E_Exception() override;
+  // `detail` is a second text for detail().
+  MessageError(const std::string& detail, const std::string& message);
+  ~MessageError() override;
   // The complete message.
   const char* what() const noexcept override;
-  // The second text; empty for every exception of this library.
+  // The second text; nothing prints it.
   virtual const char* detail() const noexcept;
 
  protected:
-  E_Exception();         // Derived classes compose the message, then store it.
+  MessageError();        // Derived classes compose the message, then store it.
   std::string message_;  // Returned by what().
   std::string detail_;   // Returned by detail().
 };
 
 // Writes "\n> Error: ", what() and std::endl (so the stream is flushed).
-std::ostream& operator<<(std::ostream& out, const E_Exception& e);
+std::ostream& operator<<(std::ostream& out, const MessageError& e);
+
+// Root of every option error; the library always passes "" as `detail`.
+class E_Exception : public MessageError {
+ public:
+  using MessageError::MessageError;
+
+ protected:
+  E_Exception() = default;
+};
 
 // An option that needs a value came last, or its value did not convert.
 // `typed` is the option exactly as the user wrote it (name or alias).

@@ -20,11 +20,12 @@ constexpr std::size_t kSizesAhead = 64;
 
 }  // namespace
 
-BestFit::BestFit(Input& input) : Optimizer(input) {}
+BestFit::BestFit(Input& input)
+    : InPlaceOptimizer(input, "Best Fit search (approximate)    ") {}
 
 void BestFit::Search() {
   if (params.verbose) PrintHeader(std::cout);
-  bins_ = FlatBins();
+  bins() = FlatBins();
   rooms_ = RoomTree();
   ReserveBins();
   // Bins left with less room than the smallest item are never chosen again;
@@ -52,11 +53,12 @@ void BestFit::Search() {
 // needs more than 11/9 of the bins the total size allows, and a bin.
 void BestFit::ReserveBins() {
   const double allowed = TheoreticalMinimum(totalSize, params.target);
-  const auto bins = static_cast<std::size_t>(allowed / 9 * 11) + 1;
+  const auto likely = static_cast<std::size_t>(allowed / 9 * 11) + 1;
   const std::size_t most = std::max<std::size_t>(input.items.size(), 1);
-  bins_.used.reserve(std::min(bins, most));
-  bins_.counts.reserve(std::min(bins, most));
-  rooms_.Reserve(std::min(bins, most));
+  const std::size_t count = std::min(likely, most);
+  bins().used.reserve(count);
+  bins().counts.reserve(count);
+  rooms_.Reserve(count);
 }
 
 std::uint32_t BestFit::Place(double size) {
@@ -90,19 +92,19 @@ std::uint32_t BestFit::ChooseBin(double size) const {
 
 void BestFit::AddToBin(std::uint32_t bin, double size) {
   rooms_.Erase(bin);
-  bins_.used[bin] += size;
-  ++bins_.counts[bin];
+  bins().used[bin] += size;
+  ++bins().counts[bin];
   if (Room(bin) >= smallest_item_) rooms_.Insert(bin, Room(bin));
 }
 
 double BestFit::Room(std::uint32_t bin) const {
-  return params.target - bins_.used[bin];
+  return params.target - bins().used[bin];
 }
 
 std::uint32_t BestFit::OpenBin(double size) {
-  const auto bin = static_cast<std::uint32_t>(bins_.used.size());
-  bins_.used.push_back(size);
-  bins_.counts.push_back(1);
+  const auto bin = static_cast<std::uint32_t>(bins().used.size());
+  bins().used.push_back(size);
+  bins().counts.push_back(1);
   if (Room(bin) >= smallest_item_) rooms_.Insert(bin, Room(bin));
   return bin;
 }
@@ -112,11 +114,11 @@ std::uint32_t BestFit::OpenBin(double size) {
 // big), and every read and write of its passes is independent of the
 // others, so the trips to memory overlap.
 void BestFit::GatherByBin(std::vector<std::uint32_t>& bin_of) {
-  std::vector<std::uint32_t> next_place(bins_.counts.size());
+  std::vector<std::uint32_t> next_place(bins().counts.size());
   std::uint32_t place = 0;
-  for (std::size_t b = 0; b < bins_.counts.size(); ++b) {
+  for (std::size_t b = 0; b < bins().counts.size(); ++b) {
     next_place[b] = place;
-    place += bins_.counts[b];
+    place += bins().counts[b];
   }
   std::vector<Item*>& items = input.items;
   std::vector<std::uint32_t> id_at(items.size());
@@ -127,18 +129,4 @@ void BestFit::GatherByBin(std::vector<std::uint32_t>& bin_of) {
   for (std::size_t k = 0; k < items.size(); ++k) {
     items[k] = input.ItemWithId(id_at[k]);
   }
-}
-
-std::vector<BinView> BestFit::ResultBins() const {
-  return bins_.Views(input.items, params.target);
-}
-
-std::ostream& BestFit::PrintHeader(std::ostream& out) {
-  out << std::endl
-      << "> -----------------------------------" << std::endl
-      << "> Best Fit search (approximate)    " << std::endl
-      << "> -----------------------------------" << std::endl;
-  Optimizer::PrintHeader(out);
-  out << std::endl;
-  return out;
 }

@@ -7,14 +7,13 @@
 #define QUARRIMEL_ENGINES_BEST_FIT_H_
 
 #include <cstdint>
-#include <ostream>
 #include <vector>
 
 #include "engines/best_fit_room_tree.h"
-#include "engines/bin_view.h"
 #include "engines/optimizer.h"
 
-class BestFit : public Optimizer {
+// The bins come in the order they were opened.
+class BestFit : public InPlaceOptimizer {
  public:
   explicit BestFit(Input& input);
   // Writes the header to standard output under --verbose, then places every
@@ -23,9 +22,6 @@ class BestFit : public Optimizer {
   // input.items holds the items bin after bin, in the order they were
   // placed.
   void Search() override;
-  std::ostream& PrintHeader(std::ostream& out) override;
-  // The bins in the order they were opened.
-  std::vector<BinView> ResultBins() const override;
 
  private:
   void ReserveBins();
@@ -40,7 +36,6 @@ class BestFit : public Optimizer {
   // is released on the way.
   void GatherByBin(std::vector<std::uint32_t>& bin_of);
 
-  FlatBins bins_;  // The result, over input.items.
   // The bins that can still take an item.
   RoomTree rooms_;
   double smallest_item_ = 0;  // A bin with less room can take no item.

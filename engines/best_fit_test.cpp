@@ -5,50 +5,20 @@
 #include <cmath>
 #include <limits>
 #include <random>
-#include <sstream>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "base/params.h"
 #include "engines/packing_check.h"
-#include "input/input.h"
 
 namespace {
 
 using Sizes = std::vector<double>;
-using Packing = std::vector<std::vector<std::size_t>>;  // Item ids per bin.
-
-// Items named by their position, sized as given, in the given order.
-std::vector<std::pair<std::string, double>> Named(const Sizes& sizes) {
-  std::vector<std::pair<std::string, double>> items;
-  for (double size : sizes)
-    items.emplace_back(std::to_string(items.size()), size);
-  return items;
-}
-
-Packing IdsOf(const std::vector<BinView>& bins) {
-  Packing packing;
-  for (const BinView& bin : bins) {
-    packing.emplace_back();
-    for (const Item* item : bin) packing.back().push_back(item->id);
-  }
-  return packing;
-}
+using Packing = IdsPerBin;
 
 // Runs Best Fit on the items in the given order and checks the packing.
 Packing PackBestFit(double target, const Sizes& sizes) {
-  Params params;
-  params.target = target;
-  Input input(params, Named(sizes));
-  BestFit engine(input);
-  engine.Search();
-  const std::vector<BinView> bins = engine.ResultBins();
-  EXPECT_EQ(CheckPacking(bins, input.items), "");
-  for (const BinView& bin : bins) EXPECT_EQ(bin.capacity, target);
-  return IdsOf(bins);
+  return PackWith<BestFit>(target, sizes);
 }
 
 // The rule stated plainly: every bin is looked at for every item.
@@ -76,12 +46,7 @@ Packing PackByPlainScan(double target, const Sizes& sizes) {
 }
 
 TEST(BestFitTest, HandWorkedPackings) {
-  static const struct {
-    const char* name;
-    double target;
-    Sizes sizes;
-    Packing bins;
-  } cases[] = {
+  static const PackingCase<Packing> cases[] = {
       {"two full bins", 10, {6, 5, 4, 3, 2}, {{0, 2}, {1, 3, 4}}},
       {"equal rooms go to the earlier bin", 10, {7, 7, 3}, {{0, 2}, {1}}},
       {"least room left beats the earlier bin", 10, {5, 7, 3}, {{0}, {1, 2}}},
@@ -166,25 +131,6 @@ TEST(BestFitTest, ChoosesTheBinsOfThePlainScan) {
           << shape.name << ", round " << round;
     }
   }
-}
-
-TEST(BestFitTest, VerboseHeader) {
-  Params params;
-  params.target = 10;
-  params.plain_numbers = true;
-  Input input(params, Named({6, 5, 4, 3, 2}));
-  BestFit engine(input);
-  std::ostringstream out;
-  engine.PrintHeader(out) << "(more)";
-  EXPECT_EQ(out.str(),
-            "\n"
-            "> -----------------------------------\n"
-            "> Best Fit search (approximate)    \n"
-            "> -----------------------------------\n"
-            "> Target: 10\n"
-            "> Input size: 5\n"
-            "> Theoretical minimum number of bins: 2\n"
-            "\n(more)");
 }
 
 }  // namespace

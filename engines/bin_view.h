@@ -7,14 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "engines/bin.h"
 #include "input/item.h"
 
 // The bin's items lie side by side in an array that the engine keeps alive.
-// Best Fit and Split keep a whole packing as one such array (the Input's item
-// list, in bin order) with a filled size and an item count per bin, instead of
-// an item list per bin; the genetic algorithm's bins are read through views
-// of their own lists.
+// Each engine keeps its finished packing as one such array, its items in bin
+// order, with a filled size and an item count per bin (FlatBins below),
+// instead of an item list per bin.
 struct BinView {
   Item* const* items = nullptr;  // The first item.
   std::size_t count = 0;         // Number of items.
@@ -25,17 +23,6 @@ struct BinView {
   Item* const* begin() const { return items; }
   Item* const* end() const { return items + count; }
 };
-
-// Views of `bins`, in their order; valid while the bins are not changed.
-inline std::vector<BinView> ViewsOf(const std::vector<Bin>& bins) {
-  std::vector<BinView> views;
-  views.reserve(bins.size());
-  for (const Bin& bin : bins) {
-    views.push_back(
-        BinView{bin.items.begin(), bin.items.size(), bin.used, bin.capacity});
-  }
-  return views;
-}
 
 // A packing held bin after bin in one item array: per bin only its filled
 // size and its item count. Every bin has the same capacity.

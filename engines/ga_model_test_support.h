@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engines/bin.h"
+#include "engines/bin_test_support.h"
 #include "engines/glibc_random.h"
 #include "input/item.h"
 
@@ -83,7 +83,7 @@ inline bool ReplaceOne(Bin& bin, std::vector<Item*>& loose, Draws& draws) {
     if (bin.room() >= f->size - x->size) {
       loose.erase(loose.begin() + k);
       InsertBySize(loose, x);
-      bin.items.Set(j, f);
+      bin.items[j] = f;
       bin.used += f->size - x->size;
       return true;
     }

@@ -18,22 +18,37 @@ namespace {
 
 // ---- Repair, mutation and crossover ----------------------------------------
 
+// A random packing of up to 15 bins with up to `max_loose` loose items, the
+// operators on its items, and a generator seeded with the round.
+struct OperatorRound {
+  OperatorRound(std::mt19937& gen, unsigned round, int max_loose)
+      : c(MakeCase(gen, 15, max_loose, false)),
+        all(AllItems(c)),
+        draws(round),
+        operators(all),
+        bins(PackingOf(c.bins, c.capacity)) {}
+  RandomCase c;
+  const std::vector<Item*> all;
+  EngineDraws draws;
+  GaOperators operators;
+  Packing bins;
+};
+
 TEST(ReinsertTest, LeavesNoLooseItemAndNoOverfullBin) {
   std::mt19937 gen(5);
   for (unsigned round = 0; round < 300; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    RandomCase c = MakeCase(gen, 15, 25, false);
-    const std::vector<Item*> all = AllItems(c);
+    OperatorRound r(gen, round, 25);
+    const RandomCase& c = r.c;
+    const std::vector<Item*>& all = r.all;
     LooseItems loose(all);
     LooseItems improved(all);
     for (Item* item : c.loose) {
       loose.Append(IdOf(item));
       improved.Append(IdOf(item));
     }
-    EngineDraws draws(round);
-    GaOperators operators(all);
-    Packing bins = PackingOf(c.bins, c.capacity);
-    operators.Reinsert(bins, loose, draws);
+    Packing& bins = r.bins;
+    r.operators.Reinsert(bins, loose, r.draws);
     EXPECT_TRUE(loose.empty());
     const std::vector<Bin> after = BinsOf(bins, all);
     ASSERT_EQ(bins.ids.size(), all.size());
@@ -62,14 +77,10 @@ TEST(MutateTest, DissolvesABinAndRepacksItsItems) {
   std::mt19937 gen(6);
   for (unsigned round = 0; round < 300; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    RandomCase c = MakeCase(gen, 15, 0, false);
-    const std::vector<Item*> all = AllItems(c);
-    EngineDraws draws(round);
-    GaOperators operators(all);
-    Packing bins = PackingOf(c.bins, c.capacity);
-    operators.Mutate(bins, draws);
-    ASSERT_EQ(bins.ids.size(), all.size());
-    ASSERT_EQ(CheckPackingUpToRounding(BinsOf(bins, all), all), "");
+    OperatorRound r(gen, round, 0);
+    r.operators.Mutate(r.bins, r.draws);
+    ASSERT_EQ(r.bins.ids.size(), r.all.size());
+    ASSERT_EQ(CheckPackingUpToRounding(BinsOf(r.bins, r.all), r.all), "");
   }
 }
 

@@ -9,7 +9,9 @@
 // engines/ga_model_test_support.h.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -303,38 +305,79 @@ const Instance kInstances[] = {
     {"small items", 120, 1, 30, 100, false, 3, 0, 20, 0.95f, 0.1f},
 };
 
+// Runs the engine and the model on the same items and settings and compares
+// their packings.
+void ExpectSameAsModel(const Instance& c,
+                       const std::vector<std::pair<std::string, double>>& sized,
+                       unsigned seed) {
+  Params params;
+  params.target = c.target;
+  params.plain_numbers = c.fractions;
+  params.ga_seed = seed;
+  params.ga_sel_pressure = c.sel_pressure;
+  params.ga_pop_size = c.pop_size;
+  params.ga_num_generations = c.generations;
+  params.ga_cross_prob = c.cross_prob;
+  params.ga_mutation_prob = c.mutation_prob;
+
+  Params engine_params = params;
+  Input engine_input(engine_params, sized);
+  GeneticAlgorithm engine(engine_input);
+  engine.Search();
+  const std::vector<Bin> result = ResultOf(engine);
+  EXPECT_EQ(CheckPackingUpToRounding(result, engine_input.items), "");
+
+  Params model_params = params;
+  Input model_input(model_params, sized);
+  model_params.ga_theo_bins = engine_params.ga_theo_bins;
+  ModelGa model(model_input, model_params);
+  EXPECT_EQ(model.pop_size(), engine_params.ga_pop_size);
+  EXPECT_EQ(model.generations(), engine_params.ga_num_generations);
+  std::vector<Bin> expected = model.Search();
+
+  EXPECT_EQ(Shape(result), Shape(expected));
+}
+
 TEST(GeneticAlgorithmModelTest, SameSeedSamePackingAsLiteralModel) {
   for (const Instance& c : kInstances) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
       SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
-      std::vector<std::pair<std::string, double>> sized = MakeItems(c, seed);
-      Params params;
-      params.target = c.target;
-      params.plain_numbers = c.fractions;
-      params.ga_seed = seed;
-      params.ga_sel_pressure = c.sel_pressure;
-      params.ga_pop_size = c.pop_size;
-      params.ga_num_generations = c.generations;
-      params.ga_cross_prob = c.cross_prob;
-      params.ga_mutation_prob = c.mutation_prob;
-
-      Params engine_params = params;
-      Input engine_input(engine_params, sized);
-      GeneticAlgorithm engine(engine_input);
-      engine.Search();
-      const std::vector<Bin> result = ResultOf(engine);
-      EXPECT_EQ(CheckPackingUpToRounding(result, engine_input.items), "");
-
-      Params model_params = params;
-      Input model_input(model_params, sized);
-      model_params.ga_theo_bins = engine_params.ga_theo_bins;
-      ModelGa model(model_input, model_params);
-      EXPECT_EQ(model.pop_size(), engine_params.ga_pop_size);
-      EXPECT_EQ(model.generations(), engine_params.ga_num_generations);
-      std::vector<Bin> expected = model.Search();
-
-      EXPECT_EQ(Shape(result), Shape(expected));
+      ExpectSameAsModel(c, MakeItems(c, seed), seed);
     }
+  }
+}
+
+// `count` items of as many distinct sizes, evenly spread over
+// [min_size, max_size) and in a shuffled order.
+std::vector<std::pair<std::string, double>> DistinctItems(const Instance& c) {
+  const std::size_t count = static_cast<std::size_t>(c.items);
+  // A step coprime to the count visits every place once.
+  std::size_t step = count / 3 + 1;
+  while (std::gcd(step, count) != 1) ++step;
+  std::vector<std::pair<std::string, double>> items;
+  for (std::size_t k = 0; k < count; ++k) {
+    const double unit =
+        static_cast<double>(k * step % count) / static_cast<double>(count);
+    items.push_back({"i" + std::to_string(k),
+                     c.min_size + unit * (c.max_size - c.min_size)});
+  }
+  return items;
+}
+
+// So many distinct sizes that the loose items of a repair hold more than
+// the loose list keeps listed: the searches then go through the set of
+// rungs that hold items and the guide to where a size falls among all
+// sizes. Counts of sizes that are a multiple of 64 fill the set's last
+// words.
+const Instance kManySizes[] = {
+    {"20032 sizes", 20032, 1, 400, 1000, true, 0, 12, 2, 0.95f, 0.1f},
+    {"4160 sizes, mutations", 4160, 5, 60, 100, true, 0, 4, 3, 0.5f, 1.0f},
+};
+
+TEST(GeneticAlgorithmModelTest, ManySizesSamePackingAsLiteralModel) {
+  for (const Instance& c : kManySizes) {
+    SCOPED_TRACE(c.name);
+    ExpectSameAsModel(c, DistinctItems(c), 1);
   }
 }
 

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "base/params.h"
-#include "engines/bin.h"
+#include "engines/bin_test_support.h"
 #include "engines/bin_view.h"
 #include "engines/ga_individual.h"
 #include "engines/genetic_algorithm.h"
@@ -127,7 +127,7 @@ inline Packing PackingOf(const std::vector<Bin>& bins, double capacity) {
   packing.capacity = capacity;
   for (const Bin& bin : bins) {
     for (std::size_t i = 0; i < bin.items.size(); ++i) {
-      packing.ids.push_back(static_cast<std::uint32_t>(bin.items.IdAt(i)));
+      packing.ids.push_back(static_cast<std::uint32_t>(bin.items[i]->id));
     }
     packing.used.push_back(bin.used);
     packing.counts.push_back(static_cast<std::uint32_t>(bin.items.size()));

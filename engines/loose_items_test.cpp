@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <limits>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@
 
 #include "engines/ga_model_test_support.h"
 #include "engines/ga_test_support.h"
-#include "engines/rung_set.h"
 
 namespace {
 
@@ -189,38 +187,6 @@ TEST(LooseItemsTest, UndecidedTestsFindNothing) {
                 0, nan, [](double f) { return f > 1; },
                 [nan](double f) { return nan >= f - 1; }),
             LooseItems::kNone);
-}
-
-// Inserts, erases and searches against std::set, across several levels.
-TEST(RungSetTest, FollowsAnOrderedSet) {
-  for (std::uint32_t bound : {1u, 63u, 64u, 65u, 5000u, 300000u}) {
-    SCOPED_TRACE(bound);
-    std::mt19937 gen(bound);
-    std::uniform_int_distribution<std::uint32_t> any(0, bound - 1);
-    RungSet rungs(bound);
-    std::set<std::uint32_t> plain;
-    for (int step = 0; step < 20000; ++step) {
-      const std::uint32_t rung = any(gen);
-      if (gen() % 3 == 0) {
-        rungs.Erase(rung);
-        plain.erase(rung);
-      } else {
-        rungs.Insert(rung);
-        plain.insert(rung);
-      }
-      const std::uint32_t from = any(gen);
-      const auto next = plain.lower_bound(from);
-      ASSERT_EQ(rungs.FindFrom(from),
-                next == plain.end() ? RungSet::kNone : *next);
-      ASSERT_EQ(rungs.Contains(rung), plain.count(rung) == 1);
-    }
-    // Sparse: a lone member far from the search's start.
-    for (std::uint32_t rung : plain) rungs.Erase(rung);
-    EXPECT_EQ(rungs.First(), RungSet::kNone);
-    rungs.Insert(bound - 1);
-    EXPECT_EQ(rungs.First(), bound - 1);
-    EXPECT_EQ(rungs.FindFrom(bound - 1), bound - 1);
-  }
 }
 
 // Appended items of equal size keep the order they came in, whatever the

@@ -48,3 +48,20 @@ std::ostream& Optimizer::PrintHeader(std::ostream& out) {
       << std::endl;
   return out;
 }
+
+InPlaceOptimizer::InPlaceOptimizer(Input& input, const char* title)
+    : Optimizer(input), title_(title) {}
+
+std::ostream& InPlaceOptimizer::PrintHeader(std::ostream& out) {
+  out << std::endl
+      << "> -----------------------------------" << std::endl
+      << "> " << title_ << std::endl
+      << "> -----------------------------------" << std::endl;
+  Optimizer::PrintHeader(out);
+  out << std::endl;
+  return out;
+}
+
+std::vector<BinView> InPlaceOptimizer::ResultBins() const {
+  return bins_.Views(input.items, params.target);
+}

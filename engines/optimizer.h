@@ -43,6 +43,28 @@ class Optimizer {
   ProgressObserver* progress_ = &NoProgress();  // Never null.
 };
 
+// An engine whose result is input.items itself, reordered so that each bin's
+// items are a run of it (Best Fit, Split): per bin it keeps only a filled
+// size and an item count. Such engines have no settings of their own, so
+// their verbose header is their title over the common lines, and they
+// print their results the same way.
+class InPlaceOptimizer : public Optimizer {
+ public:
+  std::ostream& PrintHeader(std::ostream& out) final;
+  // The bins in the order the engine made them.
+  std::vector<BinView> ResultBins() const final;
+
+ protected:
+  // `title` is the header's title line after "> ", as it is shown.
+  InPlaceOptimizer(Input& input, const char* title);
+  FlatBins& bins() { return bins_; }
+  const FlatBins& bins() const { return bins_; }
+
+ private:
+  const char* title_;
+  FlatBins bins_;  // Over input.items.
+};
+
 // The smallest bin count the total size allows: total_size / target rounded
 // up, except that a quotient less than a millionth above a whole number k
 // gives k (so a total below a millionth of the target gives 0).

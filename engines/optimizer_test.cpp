@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "base/params.h"
+#include "engines/best_fit.h"
+#include "engines/split.h"
 #include "input/input.h"
 
 namespace {
@@ -68,6 +70,35 @@ TEST(OptimizerTest, CommonHeaderLines) {
             "> Target: 1.50KiB\n"
             "> Input size: 3\n"
             "> Theoretical minimum number of bins: 2\n(more)");
+}
+
+// Engines without settings of their own frame their title over the common
+// lines, with an empty line on either side.
+TEST(OptimizerTest, InPlaceEnginesFrameTheirTitle) {
+  const std::string rule = "> -----------------------------------\n";
+  const std::string common =
+      "> Target: 2.00KiB\n"
+      "> Input size: 3\n"
+      "> Theoretical minimum number of bins: 2\n";
+  Params params;
+  params.target = 2048;
+  Input input(params, {{"a", 1024}, {"b", 1024}, {"c", 1024}});
+  BestFit best_fit(input);
+  Split split(input);
+  const struct {
+    Optimizer& engine;
+    std::string header;
+  } cases[] = {
+      {best_fit,
+       "\n" + rule + "> Best Fit search (approximate)    \n" + rule + common},
+      {split,
+       "\n" + rule + "> Split \"search\"                 \n" + rule + common},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out;
+    c.engine.PrintHeader(out) << "(more)";
+    EXPECT_EQ(out.str(), c.header + "\n(more)");
+  }
 }
 
 }  // namespace

@@ -7,35 +7,23 @@
 #include "base/params.h"
 #include "input/input.h"
 
-Split::Split(Input& input) : Optimizer(input) {}
+Split::Split(Input& input)
+    : InPlaceOptimizer(input, "Split \"search\"                 ") {}
 
 void Split::Search() {
   assert(!input.items.empty());
   if (params.verbose) PrintHeader(std::cout);
-  bins_ = FlatBins();
-  bins_.used.assign(1, 0);
-  bins_.counts.assign(1, 0);
+  FlatBins& result = bins();
+  result = FlatBins();
+  result.used.assign(1, 0);
+  result.counts.assign(1, 0);
   for (const Item* item : input.items) {
     // Only the last bin is ever looked at: the input order is kept.
-    if (params.target - bins_.used.back() < item->size) {
-      bins_.used.push_back(0);
-      bins_.counts.push_back(0);
+    if (params.target - result.used.back() < item->size) {
+      result.used.push_back(0);
+      result.counts.push_back(0);
     }
-    bins_.used.back() += item->size;
-    ++bins_.counts.back();
+    result.used.back() += item->size;
+    ++result.counts.back();
   }
-}
-
-std::vector<BinView> Split::ResultBins() const {
-  return bins_.Views(input.items, params.target);
-}
-
-std::ostream& Split::PrintHeader(std::ostream& out) {
-  out << std::endl
-      << "> -----------------------------------" << std::endl
-      << "> Split \"search\"                 " << std::endl
-      << "> -----------------------------------" << std::endl;
-  Optimizer::PrintHeader(out);
-  out << std::endl;
-  return out;
 }

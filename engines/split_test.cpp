@@ -1,49 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engines/split.h"
 
-#include <sstream>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "base/params.h"
 #include "engines/packing_check.h"
-#include "input/input.h"
 
 namespace {
 
 using Sizes = std::vector<double>;
 using Packing = std::vector<Sizes>;  // Item sizes per bin, in bin order.
 
+// Runs Split on the items in the given order, checks the packing and
+// returns the bins' sizes.
 Packing PackSplit(double target, const Sizes& sizes) {
-  Params params;
-  params.target = target;
-  std::vector<std::pair<std::string, double>> named;
-  for (double size : sizes)
-    named.emplace_back(std::to_string(named.size()), size);
-  Input input(params, named);
-  Split engine(input);
-  engine.Search();
-  const std::vector<BinView> bins = engine.ResultBins();
-  EXPECT_EQ(CheckPacking(bins, input.items), "");
   Packing packing;
-  for (const BinView& bin : bins) {
-    EXPECT_EQ(bin.capacity, target);
+  for (const std::vector<std::size_t>& ids : PackWith<Split>(target, sizes)) {
     packing.emplace_back();
-    for (const Item* item : bin) packing.back().push_back(item->size);
+    for (std::size_t id : ids) packing.back().push_back(sizes[id]);
   }
   return packing;
 }
 
 TEST(SplitTest, CutsTheInputOrderIntoRuns) {
-  static const struct {
-    const char* name;
-    double target;
-    Sizes sizes;
-    Packing bins;
-  } cases[] = {
+  static const PackingCase<Packing> cases[] = {
       {"earlier bins take nothing more",
        10,
        {6, 5, 4, 3, 2},
@@ -59,24 +40,6 @@ TEST(SplitTest, CutsTheInputOrderIntoRuns) {
   for (const auto& c : cases) {
     EXPECT_EQ(PackSplit(c.target, c.sizes), c.bins) << c.name;
   }
-}
-
-TEST(SplitTest, VerboseHeader) {
-  Params params;
-  params.target = 2048;
-  Input input(params, {{"a", 1024}, {"b", 1024}, {"c", 1024}});
-  Split engine(input);
-  std::ostringstream out;
-  engine.PrintHeader(out) << "(more)";
-  EXPECT_EQ(out.str(),
-            "\n"
-            "> -----------------------------------\n"
-            "> Split \"search\"                 \n"
-            "> -----------------------------------\n"
-            "> Target: 2.00KiB\n"
-            "> Input size: 3\n"
-            "> Theoretical minimum number of bins: 2\n"
-            "\n(more)");
 }
 
 }  // namespace

@@ -208,13 +208,6 @@ void WriteResult(std::ostream& out, const Params& params,
   }
 }
 
-void WriteResult(std::ostream& out, const Params& params,
-                 const std::vector<Bin>& bins, const ResultTotals& totals,
-                 bool flush_summaries) {
-  std::vector<BinView> views = ViewsOf(bins);
-  WriteResult(out, params, views, totals, flush_summaries);
-}
-
 void Optimizer::PrintResult() {
   std::vector<BinView> bins = ResultBins();
   WriteResult(std::cout, params, bins,

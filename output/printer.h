@@ -10,7 +10,6 @@
 #include <ostream>
 #include <vector>
 
-#include "engines/bin.h"
 #include "engines/bin_view.h"
 #include "input/item.h"
 
@@ -48,9 +47,4 @@ struct ResultTotals {
 void WriteResult(std::ostream& out, const Params& params,
                  std::vector<BinView>& bins, const ResultTotals& totals,
                  bool flush_summaries);
-// The same for bins with item lists of their own; `bins` keep their order.
-void WriteResult(std::ostream& out, const Params& params,
-                 const std::vector<Bin>& bins, const ResultTotals& totals,
-                 bool flush_summaries);
-
 #endif  // QUARRIMEL_OUTPUT_PRINTER_H_

@@ -13,7 +13,8 @@
 
 namespace {
 
-// Items owned by the test; bins point into it like into an Input.
+// Items and bins' item arrays owned by the test; bins point into them as
+// into an engine's result.
 class PrinterTest : public testing::Test {
  protected:
   Item* Make(const std::string& name, double size) {
@@ -21,34 +22,49 @@ class PrinterTest : public testing::Test {
     items_.push_back(Item{names_.back(), size, items_.size()});
     return &items_.back();
   }
-  Bin MakeBin(double capacity,
-              const std::vector<std::pair<std::string, double>>& contents) {
-    Bin bin;
-    bin.capacity = capacity;
-    for (const auto& entry : contents) bin.Add(Make(entry.first, entry.second));
-    return bin;
+  BinView MakeBin(double capacity,
+                  const std::vector<std::pair<std::string, double>>& contents) {
+    lists_.emplace_back();
+    double used = 0;
+    for (const auto& entry : contents) {
+      lists_.back().push_back(Make(entry.first, entry.second));
+      used += entry.second;
+    }
+    return BinView{lists_.back().data(), lists_.back().size(), used, capacity};
   }
-  // Names in the order the options put them in, one per line.
-  std::string Order(const Params& params) {
-    std::vector<Bin> bins = {MakeBin(100, {{"beta", 5},
-                                           {"Alpha", 3},
-                                           {"\xC3\xA9t\xC3\xA9", 6},
-                                           {"alphabet", 1},
-                                           {"Zulu", 4},
-                                           {"_under", 2},
-                                           {"Zul", 7},
-                                           {"zeta", 8}})};
+  // The listing of `bins` with items only: each name followed by a space,
+  // bins separated by `bins_separator`.
+  static std::string Names(std::vector<BinView> bins, Params params,
+                           char bins_separator = '\n') {
+    params.hide_summary = true;
+    params.delimiter = ' ';
+    params.bins_separator = bins_separator;
     std::ostringstream out;
-    Params quiet = params;
-    quiet.hide_summary = true;
-    quiet.delimiter = ' ';
-    WriteResult(out, quiet, bins, ResultTotals{36, 8}, true);
+    WriteResult(out, params, bins, ResultTotals{}, true);
     return out.str();
+  }
+  // A bin of c (30) and a full one of b and a (40 and 60), in that order:
+  // an engine order that is not the listing order.
+  std::vector<BinView> FullLast() {
+    return {MakeBin(100, {{"c", 30}}), MakeBin(100, {{"b", 40}, {"a", 60}})};
+  }
+  // Names in the order the options put them in.
+  std::string Order(const Params& params) {
+    return Names({MakeBin(100, {{"beta", 5},
+                                {"Alpha", 3},
+                                {"\xC3\xA9t\xC3\xA9", 6},
+                                {"alphabet", 1},
+                                {"Zulu", 4},
+                                {"_under", 2},
+                                {"Zul", 7},
+                                {"zeta", 8}})},
+                 params);
   }
 
  private:
   std::deque<std::string> names_;  // Stable addresses, as the items' are.
   std::deque<Item> items_;
+  std::deque<std::vector<Item*>> lists_;
 };
 
 TEST_F(PrinterTest, ItemOrders) {
@@ -82,87 +98,74 @@ TEST_F(PrinterTest, ItemOrders) {
   }
 }
 
-TEST_F(PrinterTest, BinsGoFullestFirstThenFewestItems) {
-  std::vector<Bin> bins = {MakeBin(100, {{"a", 50}}),
-                           MakeBin(100, {{"b", 30}, {"c", 60}}),
-                           MakeBin(100, {{"d", 90}}),
-                           MakeBin(100, {{"e", 40}, {"f", 30}, {"g", 30}}),
-                           MakeBin(100, {{"h", 100}})};
-  Params params;
-  params.hide_summary = true;
-  params.delimiter = ' ';
-  params.bins_separator = '|';
-  std::ostringstream out;
-  WriteResult(out, params, bins, ResultTotals{430, 8}, true);
-  EXPECT_EQ(out.str(), "h |e f g |d |b c |a ");
-}
+using Contents = std::vector<std::pair<std::string, double>>;
 
-// Bins of equal room and item count keep the engine's order.
-TEST_F(PrinterTest, BinsWithEqualKeysKeepTheirOrder) {
-  std::vector<Bin> bins = {MakeBin(100, {{"a", 50}}), MakeBin(100, {{"f", 60}}),
-                           MakeBin(100, {{"b", 50}}),
-                           MakeBin(100, {{"c", 30}, {"d", 30}}),
-                           MakeBin(100, {{"e", 60}})};
-  Params params;
-  params.hide_summary = true;
-  params.delimiter = ' ';
-  params.bins_separator = '|';
-  std::ostringstream out;
-  WriteResult(out, params, bins, ResultTotals{280, 6}, true);
-  EXPECT_EQ(out.str(), "f |e |c d |a |b ");
-}
-
-// Items of equal keys keep their order in the bin, in every item order.
-TEST_F(PrinterTest, ItemsWithEqualKeysKeepTheirOrder) {
-  static const struct {
+// Bins go fullest first, then fewest items first; bins of equal room and
+// item count keep the engine's order.
+TEST_F(PrinterTest, BinOrder) {
+  const struct {
     const char* name;
+    std::vector<Contents> bins;
+    const char* order;
+  } cases[] = {
+      {"fullest first, then fewest items",
+       {{{"a", 50}},
+        {{"b", 30}, {"c", 60}},
+        {{"d", 90}},
+        {{"e", 40}, {"f", 30}, {"g", 30}},
+        {{"h", 100}}},
+       "h |e f g |d |b c |a "},
+      {"equal keys keep their order",
+       {{{"a", 50}},
+        {{"f", 60}},
+        {{"b", 50}},
+        {{"c", 30}, {"d", 30}},
+        {{"e", 60}}},
+       "f |e |c d |a |b "},
+  };
+  for (const auto& c : cases) {
+    std::vector<BinView> bins;
+    for (const Contents& contents : c.bins) {
+      bins.push_back(MakeBin(100, contents));
+    }
+    EXPECT_EQ(Names(bins, Params(), '|'), c.order) << c.name;
+  }
+}
+
+// Items of equal keys keep their order in the bin, in every item order;
+// equal names are told apart by their sizes.
+TEST_F(PrinterTest, ItemsWithEqualKeysKeepTheirOrder) {
+  const Contents by_size = {{"z", 2}, {"y", 1}, {"x", 2}, {"w", 1}, {"v", 2}};
+  const Contents same_names = {
+      {"same", 3}, {"same", 1}, {"other", 5}, {"same", 2}};
+  const Contents same_but_case = {
+      {"same", 3}, {"SAME", 1}, {"other", 5}, {"Same", 2}};
+  const struct {
+    const char* name;
+    const Contents& bin;
     bool sort_by_size, sort_reverse, no_case;
     const char* order;
   } cases[] = {
-      {"size", true, false, false, "y\t1 w\t1 z\t2 x\t2 v\t2 "},
-      {"size reversed", true, true, false, "z\t2 x\t2 v\t2 y\t1 w\t1 "},
+      {"size", by_size, true, false, false, "y\t1 w\t1 z\t2 x\t2 v\t2 "},
+      {"size reversed", by_size, true, true, false,
+       "z\t2 x\t2 v\t2 y\t1 w\t1 "},
+      {"bytes", same_names, false, false, false,
+       "other\t5 same\t3 same\t1 same\t2 "},
+      {"bytes reversed", same_names, false, true, false,
+       "same\t3 same\t1 same\t2 other\t5 "},
+      {"no case", same_but_case, false, false, true,
+       "other\t5 same\t3 SAME\t1 Same\t2 "},
+      {"no case reversed", same_but_case, false, true, true,
+       "same\t3 SAME\t1 Same\t2 other\t5 "},
   };
   for (const auto& c : cases) {
-    std::vector<Bin> bins = {
-        MakeBin(100, {{"z", 2}, {"y", 1}, {"x", 2}, {"w", 1}, {"v", 2}})};
     Params params;
     params.sort_by_size = c.sort_by_size;
     params.sort_reverse = c.sort_reverse;
     params.no_case = c.no_case;
     params.plain_numbers = true;
     params.show_size = true;
-    params.hide_summary = true;
-    params.delimiter = ' ';
-    std::ostringstream out;
-    WriteResult(out, params, bins, ResultTotals{8, 5}, true);
-    EXPECT_EQ(out.str(), c.order) << c.name;
-  }
-  // Equal names, told apart by their sizes.
-  static const struct {
-    const char* name;
-    bool sort_reverse, no_case;
-    const char* order;
-  } by_name[] = {
-      {"bytes", false, false, "other\t5 same\t3 same\t1 same\t2 "},
-      {"bytes reversed", true, false, "same\t3 same\t1 same\t2 other\t5 "},
-      {"no case", false, true, "other\t5 same\t3 SAME\t1 Same\t2 "},
-      {"no case reversed", true, true, "same\t3 SAME\t1 Same\t2 other\t5 "},
-  };
-  for (const auto& c : by_name) {
-    const char* second = c.no_case ? "SAME" : "same";
-    const char* third = c.no_case ? "Same" : "same";
-    std::vector<Bin> bins = {
-        MakeBin(100, {{"same", 3}, {second, 1}, {"other", 5}, {third, 2}})};
-    Params params;
-    params.sort_reverse = c.sort_reverse;
-    params.no_case = c.no_case;
-    params.plain_numbers = true;
-    params.show_size = true;
-    params.hide_summary = true;
-    params.delimiter = ' ';
-    std::ostringstream out;
-    WriteResult(out, params, bins, ResultTotals{11, 4}, true);
-    EXPECT_EQ(out.str(), c.order) << c.name;
+    EXPECT_EQ(Names({MakeBin(100, c.bin)}, params), c.order) << c.name;
   }
 }
 
@@ -196,8 +199,7 @@ TEST_F(PrinterTest, Layout) {
        "\na\nb\n\n" + full + "\nc\n\n" + part},
   };
   for (const auto& c : cases) {
-    std::vector<Bin> bins = {MakeBin(100, {{"c", 30}}),
-                             MakeBin(100, {{"b", 40}, {"a", 60}})};
+    std::vector<BinView> bins = FullLast();
     Params params;
     params.target = 100;
     params.split = c.split;
@@ -216,7 +218,7 @@ TEST_F(PrinterTest, Layout) {
 TEST_F(PrinterTest, ManyDistinctSizes) {
   const int kBins = 70000;
   const double capacity = 100000;
-  std::vector<Bin> bins;
+  std::vector<BinView> bins;
   std::string expected;
   for (int i = 1; i <= kBins; ++i) {
     bins.push_back(MakeBin(capacity, {{"x", double(i)}}));
@@ -264,8 +266,7 @@ TEST_F(PrinterTest, FlushesAfterEverySummaryLineWhenAsked) {
       {"no summary lines", true, true, {}},
   };
   for (const auto& c : cases) {
-    std::vector<Bin> bins = {MakeBin(100, {{"c", 30}}),
-                             MakeBin(100, {{"b", 40}, {"a", 60}})};
+    std::vector<BinView> bins = FullLast();
     Params params;
     params.bins_separator = '|';
     params.hide_summary = c.hide_summary;
