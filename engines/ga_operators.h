@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engines/first_fit.h"
+#include "engines/ga_child_builder.h"
 #include "engines/ga_individual.h"
 #include "engines/ga_random.h"
 #include "engines/ga_settled_bins.h"
@@ -50,15 +51,6 @@ class GaOperators {
   // First fit of `items`, in order, into `bins`.
   void FirstFit(Packing& bins, const std::vector<Item*>& items);
 
-  // The child before repair: into `child`, the receiver's bins before
-  // `insert_at` that share nothing with donor bins first..last, copies of
-  // those donor bins, then the receiver's remaining such bins. The other
-  // items of every dropped receiver bin are appended to `loose` in bin
-  // order.
-  void InjectSection(const Packing& receiver, const Packing& donor,
-                     std::size_t first, std::size_t last, std::size_t insert_at,
-                     Packing& child, LooseItems& loose);
-
   // Item sizes by id.
   ItemSizes sizes() const { return loose_.sizes(); }
 
@@ -71,25 +63,6 @@ class GaOperators {
   void BuildChild(const Packing& receiver, const Packing& donor,
                   Section donated, std::size_t insert_at, Packing& child,
                   EngineDraws& draws);
-  // Copies the receiver's bins from..to - 1 that share nothing with the
-  // donated bins into `child`; the others' undonated items become loose, in
-  // their order. The bins' ids start at `start` of the receiver's.
-  void KeepUnshared(const Packing& receiver, std::size_t from, std::size_t to,
-                    std::uint32_t start, Packing& child, LooseItems& loose);
-  void MarkDonors(const Packing& donor, std::uint32_t start,
-                  std::uint32_t count);
-  // Copies bins first..last - 1 of `from_packing`, whose ids lie from
-  // `ids_from` to `ids_to`, to the end of `child`.
-  // The child is written through two cursors, its ids' and its bins', into
-  // storage grown to the receiver's size at the start and cut to size at the
-  // end: a copied run costs its copies and a check of room.
-  void StartChild(const Packing& receiver, Packing& child);
-  void GrowBins(std::size_t bins, Packing& child) const;
-  void FinishChild(Packing& child) const;
-  // Their keys too when the child carries keys.
-  void CopyBins(const Packing& from_packing, std::size_t first,
-                std::size_t last, std::uint32_t ids_from, std::uint32_t ids_to,
-                Packing& child);
   // Puts the keys of every bin of `bins` into settled_.
   void LendKeys(Packing& bins);
   // Works out again the keys of the bins the last first fit put items in.
@@ -98,14 +71,8 @@ class GaOperators {
   bool keep_keys_;
   std::vector<Item*> items_;  // Items by id, for the first fit of a list.
   FirstFitter first_fit_;
-  // Byte id is 1 when item id is one of the donated bins', else 0. The scan
-  // of the receiver reads one for each of its items: a byte is read in one
-  // step, where a bit would take three.
-  std::vector<std::uint8_t> donated_;
-  // The ids the scan for kept bins makes loose, in order: they join the
-  // loose items after the scan.
-  std::vector<std::uint32_t> loosened_;
   LooseItems loose_;  // Of the packing being repaired.
+  ChildBuilder child_;
   // Working storage: bin starts of the packing being repaired, loose ids in
   // order, and the children under construction (after a swap they hold the
   // storage of replaced children, for reuse).
@@ -113,8 +80,6 @@ class GaOperators {
   std::vector<std::uint32_t> shrunk_;  // The bins a repair's search shrank.
   SettledBins settled_;
   std::vector<std::uint8_t> keyed_;  // Per bin: keyed since the first fit.
-  bool child_keys_ = false;  // Whether the child being built carries keys.
-  std::size_t child_ids_ = 0, child_bins_ = 0;  // Its cursors.
   Packing first_child_, second_child_;
 };
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engines/ga_child_builder.h"
 #include "engines/ga_local_search.h"
 #include "engines/ga_model_test_support.h"
 #include "engines/ga_random.h"
@@ -96,7 +97,7 @@ class InjectionTest : public ::testing::Test {
                 {"f", 1},
                 {"g", 1},
                 {"h", 1}}),
-        operators_(items_.all()) {
+        builder_(items_.all().size()) {
     // R0 shares nothing with the donated bin D0 {d, e}; R1 shares d;
     // R2 lies wholly inside D0; R3 shares nothing.
     receiver_ =
@@ -116,7 +117,7 @@ class InjectionTest : public ::testing::Test {
   }
 
   Items items_;
-  GaOperators operators_;
+  ChildBuilder builder_;
   Packing receiver_;
   Packing donor_;
 };
@@ -138,8 +139,7 @@ TEST_F(InjectionTest, DropsOnlyTheBinsThatShareItems) {
     Packing child = PackingOf(
         {Bin_("h"), Bin_("g"), Bin_("a"), Bin_("b"), Bin_("c"), Bin_("d")}, 5);
     LooseItems loose(items_.all());
-    operators_.InjectSection(receiver_, donor_, 0, 0, c.insert_at, child,
-                             loose);
+    builder_.Build(receiver_, donor_, 0, 0, c.insert_at, true, child, loose);
     EXPECT_EQ(Names(child, all), c.child);
     // Only the other items of the bin that shared d come loose, in bin
     // order; the bin inside the donated one leaves nothing.
@@ -152,7 +152,7 @@ TEST_F(InjectionTest, DropsOnlyTheBinsThatShareItems) {
 TEST_F(InjectionTest, AWholeDonorLeavesOnlyItsOwnBins) {
   Packing child;
   LooseItems loose(items_.all());
-  operators_.InjectSection(receiver_, donor_, 0, 1, 2, child, loose);
+  builder_.Build(receiver_, donor_, 0, 1, 2, true, child, loose);
   EXPECT_EQ(Names(child, items_.all()), "d e | a b c f g h | ");
   EXPECT_TRUE(loose.empty());
 }
@@ -211,8 +211,7 @@ TEST(InjectSectionTest, KeepsAndDropsBinsOfAnyCountAsTheRuleSays) {
   for (int k = 0; k < 60; ++k) sized.emplace_back("i" + std::to_string(k), 1);
   const Items items(sized);
   const std::vector<Item*>& all = items.all();
-  EngineDraws draws;
-  GaOperators operators(all);
+  ChildBuilder builder(all.size());
   Packing child;
   const int most[] = {1, 3, 5, 9};
   for (unsigned round = 0; round < 500; ++round) {
@@ -230,8 +229,8 @@ TEST(InjectSectionTest, KeepsAndDropsBinsOfAnyCountAsTheRuleSays) {
         PlainChild(receiver, {donor.begin() + first, donor.begin() + last + 1},
                    insert_at, expected_loose);
     LooseItems loose(all);
-    operators.InjectSection(PackingOf(receiver, 10), PackingOf(donor, 10),
-                            first, last, insert_at, child, loose);
+    builder.Build(PackingOf(receiver, 10), PackingOf(donor, 10), first, last,
+                  insert_at, true, child, loose);
     ASSERT_EQ(Names(child, all), Names(expected));
     ASSERT_EQ(Names(loose.items()), Names(expected_loose));
     for (std::size_t k = 0; k < expected.size(); ++k) {

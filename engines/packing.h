@@ -35,6 +35,13 @@ struct ItemSizes {
   void LoadAhead(std::uint32_t id) const { __builtin_prefetch(rank + id); }
 };
 
+// Grows `v` to at least `size`; never shrinks it, which would only make the
+// next growth fill the same elements again.
+template <typename T>
+void GrowTo(std::vector<T>& v, std::size_t size) {
+  if (v.size() < size) v.resize(size);
+}
+
 struct Packing {
   // Bin after bin, each bin's items in the order they were added. While a
   // repair runs, a bin may end before the next one starts (the starts are
