@@ -88,7 +88,7 @@ inline std::size_t FirstLargerFitting(const std::vector<Item*>& loose,
   return loose.size();
 }
 
-// ---- Packing ----
+// ---- First fit and the moves of the local search ----
 
 // Each item, in order, into the first bin with room for it, or a new bin.
 inline void FirstFit(std::vector<Bin>& bins, const std::vector<Item*>& items,
