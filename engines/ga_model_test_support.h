@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A literal model of the genetic algorithm's draws and repair, for tests that
-// compare the engine with it: the three moves of the local search, their
-// passes over the bins, the insertion of a loose item at its size position
-// and plain first fit, written as the rules read (plain vectors of items,
-// linear scans, erase and insert). The engine gets the same results with
-// flat packings, indexed loose items and quick refusals; the model has none
-// of these, so a difference points at the engine.
+// A literal model of the genetic algorithm's operators, for tests that
+// compare the engine with it: the draws, the loose list, the three moves of
+// the local search and their passes over the bins, plain first fit, the
+// repair, the mutation and the crossover child, written as the rules read
+// (plain vectors of items, linear scans, erase and insert, fresh copies).
+// The engine gets the same results with flat packings, indexed loose items,
+// bit scans and quick refusals; the model has none of these, so a
+// difference points at the engine. Every test that compares the engine with
+// a model takes the model from here.
 #ifndef QUARRIMEL_ENGINES_GA_MODEL_TEST_SUPPORT_H_
 #define QUARRIMEL_ENGINES_GA_MODEL_TEST_SUPPORT_H_
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engines/bin_test_support.h"
@@ -52,13 +55,40 @@ class Draws {
   GlibcRandom generator_;
 };
 
-// Puts x into `loose`, largest first, after every larger item and before
-// the equal ones.
+// ---- The loose list: a plain vector of items, largest first ----
+
+// Puts x into `loose` behind every item of its size or larger: the place of
+// an item that comes loose from a bin, so equal sizes keep the order they
+// came loose in.
+inline void AppendBySize(std::vector<Item*>& loose, Item* x) {
+  std::size_t k = 0;
+  while (k < loose.size() && loose[k]->size >= x->size) ++k;
+  loose.insert(loose.begin() + k, x);
+}
+
+// Puts x into `loose` behind every larger item and ahead of the equal ones:
+// the place of an item a move takes out of a bin.
 inline void InsertBySize(std::vector<Item*>& loose, Item* x) {
   std::size_t k = 0;
   while (k < loose.size() && loose[k]->size > x->size) ++k;
   loose.insert(loose.begin() + k, x);
 }
+
+// The position of the first item from `skip` on that is larger than `out`
+// and fits in `room` once `out` leaves, or loose.size(). The scan stops at
+// the first item not larger than `out`: none after it is either.
+inline std::size_t FirstLargerFitting(const std::vector<Item*>& loose,
+                                      std::size_t skip, double out,
+                                      double room) {
+  for (std::size_t k = skip; k < loose.size(); ++k) {
+    const double f = loose[k]->size;
+    if (!(f > out)) break;
+    if (room >= f - out) return k;
+  }
+  return loose.size();
+}
+
+// ---- First fit and the moves of the local search ----
 
 // Each item, in order, into the first bin with room for it, or a new bin.
 inline void FirstFit(std::vector<Bin>& bins, const std::vector<Item*>& items,
@@ -77,18 +107,14 @@ inline bool ReplaceOne(Bin& bin, std::vector<Item*>& loose, Draws& draws) {
   if (loose.empty()) return false;
   const std::size_t j = draws.RandomIndex(bin.items.size());
   Item* x = bin.items[j];
-  for (std::size_t k = 0; k < loose.size(); ++k) {
-    Item* f = loose[k];
-    if (!(f->size > x->size)) return false;
-    if (bin.room() >= f->size - x->size) {
-      loose.erase(loose.begin() + k);
-      InsertBySize(loose, x);
-      bin.items[j] = f;
-      bin.used += f->size - x->size;
-      return true;
-    }
-  }
-  return false;
+  const std::size_t k = FirstLargerFitting(loose, 0, x->size, bin.room());
+  if (k == loose.size()) return false;
+  Item* f = loose[k];
+  loose.erase(loose.begin() + k);
+  InsertBySize(loose, x);
+  bin.items[j] = f;
+  bin.used += f->size - x->size;
+  return true;
 }
 
 inline bool ReplaceTwoByOne(Bin& bin, std::vector<Item*>& loose, Draws& draws) {
@@ -179,6 +205,88 @@ inline void Improve(std::vector<Bin>& bins, std::vector<Item*>& loose,
       if (bin.items.size() >= 1) changed |= ReplaceOne(bin, loose, draws);
     }
   }
+}
+
+// ---- The operators ----
+
+// The repair: the moves while they change anything, then what is still
+// loose, largest first, first fit into the bins or new ones.
+inline void Repair(std::vector<Bin>& bins, std::vector<Item*>& loose,
+                   double capacity, Draws& draws) {
+  Improve(bins, loose, draws);
+  if (loose.empty()) return;
+  std::stable_sort(loose.begin(), loose.end(), BySizeDescending);
+  FirstFit(bins, loose, capacity);
+  loose.clear();
+}
+
+// The mutation: a bin drawn at random is dissolved and its items repaired
+// back in.
+inline void Mutate(std::vector<Bin>& bins, double capacity, Draws& draws) {
+  const std::size_t k = draws.RandomIndex(bins.size());
+  std::vector<Item*> loose = bins[k].items;
+  bins.erase(bins.begin() + k);
+  Repair(bins, loose, capacity, draws);
+}
+
+// The crossover child before its repair: the receiver's bins that share no
+// item with the donated ones, with the donated bins inserted before
+// receiver bin `insert_at`. The items of each dropped bin that are not
+// donated are appended to `loose`, in bin order.
+inline std::vector<Bin> CrossoverChild(const std::vector<Bin>& receiver,
+                                       const std::vector<Bin>& donated,
+                                       std::size_t insert_at,
+                                       std::vector<Item*>& loose) {
+  std::vector<Bin> child;
+  for (std::size_t k = 0; k <= receiver.size(); ++k) {
+    if (k == insert_at) {
+      child.insert(child.end(), donated.begin(), donated.end());
+    }
+    if (k == receiver.size()) break;
+    std::vector<Item*> kept;
+    for (Item* item : receiver[k].items) {
+      bool shared = false;
+      for (const Bin& bin : donated) {
+        for (const Item* other : bin.items) shared |= other == item;
+      }
+      if (!shared) kept.push_back(item);
+    }
+    if (kept.size() == receiver[k].items.size()) {
+      child.push_back(receiver[k]);
+    } else {
+      loose.insert(loose.end(), kept.begin(), kept.end());
+    }
+  }
+  return child;
+}
+
+// Two bins drawn at random among `bins`, in increasing order.
+inline std::pair<std::size_t, std::size_t> Section(std::size_t bins,
+                                                   Draws& draws) {
+  const std::size_t a = draws.RandomIndex(bins);
+  const std::size_t b = draws.OtherIndex(0, bins - 1, a);
+  return {std::min(a, b), std::max(a, b)};
+}
+
+// The crossover: a section of each parent, drawn first in one and then in
+// the other, goes into the other parent before the first bin of its own
+// section; each child is then repaired, the first before the second.
+inline std::pair<std::vector<Bin>, std::vector<Bin>> Crossover(
+    const std::vector<Bin>& parent1, const std::vector<Bin>& parent2,
+    double capacity, Draws& draws) {
+  const auto s1 = Section(parent1.size(), draws);
+  const auto s2 = Section(parent2.size(), draws);
+  std::pair<std::vector<Bin>, std::vector<Bin>> children;
+  std::vector<Item*> loose;
+  children.first = CrossoverChild(
+      parent1, {parent2.begin() + s2.first, parent2.begin() + s2.second + 1},
+      s1.first, loose);
+  Repair(children.first, loose, capacity, draws);
+  children.second = CrossoverChild(
+      parent2, {parent1.begin() + s1.first, parent1.begin() + s1.second + 1},
+      s2.first, loose);
+  Repair(children.second, loose, capacity, draws);
+  return children;
 }
 
 }  // namespace model

@@ -172,34 +172,6 @@ std::vector<Bin> RandomBins(std::vector<Item*> items, int most,
   return bins;
 }
 
-// The child as the rule reads: the receiver's bins that share no item with
-// the donated ones, with those inserted before bin `insert_at`; the other
-// items of each dropped bin appended to `loose`, in bin order.
-std::vector<Bin> PlainChild(const std::vector<Bin>& receiver,
-                            const std::vector<Bin>& donated,
-                            std::size_t insert_at, std::vector<Item*>& loose) {
-  std::vector<Bin> child;
-  for (std::size_t k = 0; k <= receiver.size(); ++k) {
-    if (k == insert_at)
-      child.insert(child.end(), donated.begin(), donated.end());
-    if (k == receiver.size()) break;
-    std::vector<Item*> kept;
-    for (Item* item : receiver[k].items) {
-      bool shared = false;
-      for (const Bin& bin : donated) {
-        for (const Item* other : bin.items) shared |= other == item;
-      }
-      if (!shared) kept.push_back(item);
-    }
-    if (kept.size() == receiver[k].items.size()) {
-      child.push_back(receiver[k]);
-    } else {
-      loose.insert(loose.end(), kept.begin(), kept.end());
-    }
-  }
-  return child;
-}
-
 // Bins of every item count, the last bins of the ids, and children with more
 // bins or ids than their receiver, against the rule. One operator object and
 // one child for every round, so that storage left by a larger child is
@@ -225,9 +197,9 @@ TEST(InjectSectionTest, KeepsAndDropsBinsOfAnyCountAsTheRuleSays) {
     const std::size_t last = pick(first, donor.size() - 1);
     const std::size_t insert_at = pick(0, receiver.size());
     std::vector<Item*> expected_loose;
-    const std::vector<Bin> expected =
-        PlainChild(receiver, {donor.begin() + first, donor.begin() + last + 1},
-                   insert_at, expected_loose);
+    const std::vector<Bin> expected = model::CrossoverChild(
+        receiver, {donor.begin() + first, donor.begin() + last + 1}, insert_at,
+        expected_loose);
     LooseItems loose(all);
     builder.Build(PackingOf(receiver, 10), PackingOf(donor, 10), first, last,
                   insert_at, true, child, loose);

@@ -5,8 +5,9 @@
 // packing, bin for bin and item for item. The model draws the sequence of
 // rand() in exactly the order the engine is meant to, so any divergence in a
 // draw, a tie-break or an arithmetic step shows up as a different packing.
-// The repair's moves and first fit are those of
-// engines/ga_model_test_support.h.
+// The operators (crossover, mutation, repair and first fit) are those of
+// engines/ga_model_test_support.h; the population, the tournaments and the
+// steady-state loop are here.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -173,78 +174,17 @@ class ModelGa {
     return false;
   }
 
-  std::pair<unsigned, unsigned> Section(std::size_t bins) {
-    unsigned a = draws_.RandomIndex(bins);
-    unsigned b = draws_.OtherIndex(0, bins - 1, a);
-    return {std::min(a, b), std::max(a, b)};
-  }
-
   void Crossover(unsigned p1, unsigned p2, unsigned c1, unsigned c2) {
-    // Parents are copied first: a child position may coincide with a parent
-    // in a population of three.
-    ModelIndividual parent1 = population_[p1];
-    ModelIndividual parent2 = population_[p2];
-    std::pair<unsigned, unsigned> s1 = Section(parent1.bins.size());
-    std::pair<unsigned, unsigned> s2 = Section(parent2.bins.size());
-    std::vector<Bin> child1 = Child(parent1, parent2, s2, s1.first);
-    std::vector<Bin> child2 = Child(parent2, parent1, s1, s2.first);
-    population_[c1].bins = child1;
-    population_[c2].bins = child2;
-  }
-
-  std::vector<Bin> Child(const ModelIndividual& receiver,
-                         const ModelIndividual& donor,
-                         std::pair<unsigned, unsigned> section,
-                         unsigned insertion) {
-    std::vector<Bin> child;
-    std::vector<Item*> loose;
-    std::vector<Bin> injected(donor.bins.begin() + section.first,
-                              donor.bins.begin() + section.second + 1);
-    for (unsigned k = 0; k < insertion; ++k) {
-      if (!LoosenIfShared(receiver.bins[k], injected, loose))
-        child.push_back(receiver.bins[k]);
-    }
-    for (const Bin& bin : injected) child.push_back(bin);
-    for (std::size_t k = insertion; k < receiver.bins.size(); ++k) {
-      if (!LoosenIfShared(receiver.bins[k], injected, loose))
-        child.push_back(receiver.bins[k]);
-    }
-    Reinsert(child, loose);
-    return child;
-  }
-
-  // Whether `bin` shares an item with the donated bins; if so, its other
-  // items are appended to `loose`, and the bin is dropped from the child.
-  static bool LoosenIfShared(const Bin& bin, const std::vector<Bin>& donors,
-                             std::vector<Item*>& loose) {
-    std::vector<Item*> kept;
-    for (Item* item : bin.items) {
-      bool shared = false;
-      for (const Bin& donor : donors) {
-        for (const Item* other : donor.items) shared |= other == item;
-      }
-      if (!shared) kept.push_back(item);
-    }
-    if (kept.size() == bin.items.size()) return false;
-    loose.insert(loose.end(), kept.begin(), kept.end());
-    return true;
+    // Both children come from the parents as they were: a child position
+    // may coincide with a parent in a population of three.
+    auto children = model::Crossover(population_[p1].bins, population_[p2].bins,
+                                     params_.target, draws_);
+    population_[c1].bins = std::move(children.first);
+    population_[c2].bins = std::move(children.second);
   }
 
   void Mutate(unsigned i) {
-    std::vector<Bin>& bins = population_[i].bins;
-    unsigned k = draws_.RandomIndex(bins.size());
-    std::vector<Item*> loose(bins[k].items.begin(), bins[k].items.end());
-    bins.erase(bins.begin() + k);
-    Reinsert(bins, loose);
-  }
-
-  void Reinsert(std::vector<Bin>& bins, std::vector<Item*>& loose) {
-    model::Improve(bins, loose, draws_);
-    if (!loose.empty()) {
-      std::stable_sort(loose.begin(), loose.end(), BySizeDescending);
-      model::FirstFit(bins, loose, params_.target);
-      loose.clear();
-    }
+    model::Mutate(population_[i].bins, params_.target, draws_);
   }
 
   Input& input_;

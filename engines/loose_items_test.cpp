@@ -16,28 +16,6 @@
 
 namespace {
 
-// The loose list spelled out as a plain vector, largest first.
-struct PlainList {
-  std::vector<Item*> items;
-
-  // Behind the items of its size.
-  void Append(Item* item) {
-    std::size_t k = 0;
-    while (k < items.size() && items[k]->size >= item->size) ++k;
-    items.insert(items.begin() + k, item);
-  }
-  // The first item past `skip` whose size is larger than `out` and fits
-  // `room` in its place; its position or items.size().
-  std::size_t FirstFit(std::size_t skip, double out, double room) const {
-    for (std::size_t k = skip; k < items.size(); ++k) {
-      const double f = items[k]->size;
-      if (!(f > out)) break;
-      if (room >= f - out) return k;
-    }
-    return items.size();
-  }
-};
-
 // Random appends, gives back and takes of the first fitting item, on a list
 // and on a plain vector: the same items in the same order, and the same item
 // found, all along. Sizes come from a few values, so that ties are common.
@@ -56,7 +34,8 @@ TEST_P(LooseItemsFollowTest, FollowsAPlainSortedVector) {
   }
   std::vector<Item*> outside = AllItems(store);
   LooseItems loose(outside, GetParam());
-  PlainList plain;
+  // The same list as the model keeps it.
+  std::vector<Item*> plain;
   std::shuffle(outside.begin(), outside.end(), gen);
   int found = 0;
   for (int step = 0; step < 20000; ++step) {
@@ -73,7 +52,7 @@ TEST_P(LooseItemsFollowTest, FollowsAPlainSortedVector) {
       std::vector<std::uint32_t> ids;
       for (std::size_t i = 0; i < count; ++i) {
         ids.push_back(IdOf(outside.back()));
-        plain.Append(outside.back());
+        model::AppendBySize(plain, outside.back());
         outside.pop_back();
       }
       loose.AppendAll(ids.data(), ids.size());
@@ -82,10 +61,10 @@ TEST_P(LooseItemsFollowTest, FollowsAPlainSortedVector) {
       outside.pop_back();
       if (what == 0) {
         loose.Append(IdOf(item));
-        plain.Append(item);
+        model::AppendBySize(plain, item);
       } else {
         loose.GiveBack(IdOf(item));
-        model::InsertBySize(plain.items, item);
+        model::InsertBySize(plain, item);
       }
     } else {
       const std::size_t skip = what == 3;
@@ -96,28 +75,28 @@ TEST_P(LooseItemsFollowTest, FollowsAPlainSortedVector) {
       const LooseItems::Rung rung = loose.FirstFit(
           skip, about, [out](double f) { return f > out; },
           [out, room](double f) { return room >= f - out; });
-      std::size_t k = plain.FirstFit(skip, out, room);
-      ASSERT_EQ(rung == LooseItems::kNone, k == plain.items.size());
+      std::size_t k = model::FirstLargerFitting(plain, skip, out, room);
+      ASSERT_EQ(rung == LooseItems::kNone, k == plain.size());
       if (rung != LooseItems::kNone) {
         // Past the first item, its rung's second item is taken after it.
         if (skip == 1 && rung == loose.FirstRung()) {
-          ASSERT_EQ(loose.Take(rung), IdOf(plain.items[0]));
-          plain.items.erase(plain.items.begin());
+          ASSERT_EQ(loose.Take(rung), IdOf(plain[0]));
+          plain.erase(plain.begin());
           --k;
         }
-        ASSERT_EQ(loose.Take(rung), IdOf(plain.items[k]));
-        outside.push_back(plain.items[k]);
-        plain.items.erase(plain.items.begin() + k);
+        ASSERT_EQ(loose.Take(rung), IdOf(plain[k]));
+        outside.push_back(plain[k]);
+        plain.erase(plain.begin() + k);
         ++found;
       }
     }
-    ASSERT_EQ(loose.items(), plain.items);
-    ASSERT_EQ(loose.size(), plain.items.size());
-    if (!plain.items.empty()) {
-      ASSERT_EQ(loose.FirstSize(), plain.items[0]->size);
+    ASSERT_EQ(loose.items(), plain);
+    ASSERT_EQ(loose.size(), plain.size());
+    if (!plain.empty()) {
+      ASSERT_EQ(loose.FirstSize(), plain[0]->size);
     }
-    if (plain.items.size() >= 2) {
-      ASSERT_EQ(loose.SecondSize(), plain.items[1]->size);
+    if (plain.size() >= 2) {
+      ASSERT_EQ(loose.SecondSize(), plain[1]->size);
     }
   }
   EXPECT_GT(found, 1000);
