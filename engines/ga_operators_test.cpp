@@ -42,11 +42,7 @@ TEST(ReinsertTest, LeavesNoLooseItemAndNoOverfullBin) {
     const RandomCase& c = r.c;
     const std::vector<Item*>& all = r.all;
     LooseItems loose(all);
-    LooseItems improved(all);
-    for (Item* item : c.loose) {
-      loose.Append(IdOf(item));
-      improved.Append(IdOf(item));
-    }
+    for (Item* item : c.loose) loose.Append(IdOf(item));
     Packing& bins = r.bins;
     r.operators.Reinsert(bins, loose, r.draws);
     EXPECT_TRUE(loose.empty());
@@ -54,18 +50,12 @@ TEST(ReinsertTest, LeavesNoLooseItemAndNoOverfullBin) {
     ASSERT_EQ(bins.ids.size(), all.size());
     ASSERT_EQ(CheckPackingUpToRounding(after, all), "");
 
-    // The same as improving and placing what is left first fit, in its
-    // order.
-    EngineDraws alone(round);
-    Packing block = PackingOf(c.bins, c.capacity);
-    std::vector<std::uint32_t> starts;
-    StartsOf(block, starts);
-    SettledBins settled;
-    settled.Reset(block, starts, ById(all).table());
-    std::vector<std::uint32_t> shrunk;
-    Improve(block, starts, improved, ById(all).table(), alone, settled, shrunk);
-    std::vector<Bin> expected = BinsOf(block, all, &starts);
-    model::FirstFit(expected, improved.items(), c.capacity);
+    // The same as the model's repair: the moves, then first fit of what is
+    // still loose, in its order.
+    model::Draws alone(round);
+    std::vector<Bin> expected = c.bins;
+    std::vector<Item*> still_loose = c.loose;
+    model::Repair(expected, still_loose, c.capacity, alone);
     ASSERT_EQ(Names(after), Names(expected));
     for (std::size_t k = 0; k < after.size(); ++k) {
       ASSERT_EQ(after[k].used, expected[k].used) << "bin " << k;
