@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "base/progress.h"
+#include "testing/cli_runner.h"
 
 namespace {
 
@@ -486,12 +487,15 @@ TEST_F(PathSizeTest, DeepTreeIsMeasuredInFullWithTwoDescriptorsToSpare) {
   MakeDeepTree(root_ + "/deep", 100, 4321);
   uint64_t du = 0;
   if (!DuApparentBytes(root_ + "/deep", du)) GTEST_SKIP() << "du did not run";
-  auto two_descriptors_left = [] {
+  // The sanitizers' runtime opens a pipe of its own to check memory it is
+  // about to read: a sanitized build leaves it the two descriptors more.
+  const rlim_t runtime = SanitizedBuild() ? 2 : 0;
+  auto two_descriptors_left = [runtime] {
     const int first = dup(0), second = dup(0);
     close(first);
     close(second);
-    const struct rlimit limit = {static_cast<rlim_t>(second) + 1,
-                                 static_cast<rlim_t>(second) + 1};
+    const rlim_t bound = static_cast<rlim_t>(second) + 1 + runtime;
+    const struct rlimit limit = {bound, bound};
     return first >= 0 && second > first &&
            setrlimit(RLIMIT_NOFILE, &limit) == 0;
   };
