@@ -38,9 +38,7 @@ inline bool ReplaceOne(BinSlice bin, LooseItems& loose, EngineDraws& draws) {
   }
   const std::size_t j = draws.RandomIndex(bin.count);
   const double x = bin.SizeAt(j);
-  const LooseItems::Rung rung = loose.FirstFit(
-      0, x + room, [x](double f) { return f > x; },
-      [x, room](double f) { return room >= f - x; });
+  const LooseItems::Rung rung = loose.FirstLargerFitting(x, room);
   if (rung == LooseItems::kNone) return false;
   const std::uint32_t f = loose.Take(rung);
   loose.GiveBack(bin.ids[j]);
@@ -61,9 +59,7 @@ inline bool ReplaceTwoByOne(BinSlice bin, LooseItems& loose,
   const double room = bin.room();
   const double w = bin.SizeAt(two.first) + bin.SizeAt(two.second);
   if (room < 0) return false;
-  const LooseItems::Rung rung = loose.FirstFit(
-      0, w + room, [w](double f) { return !(f < w); },
-      [w, room](double f) { return room >= f - w; });
+  const LooseItems::Rung rung = loose.FirstAsLargeFitting(w, room);
   if (rung == LooseItems::kNone) return false;
   const std::uint32_t f = loose.Take(rung);
   loose.GiveBack(bin.ids[two.first]);
@@ -89,11 +85,8 @@ inline bool ReplaceThreeByTwo(BinSlice bin, LooseItems& loose,
   const double room = bin.room();
   const double w = bin.SizeAt(three.first) + bin.SizeAt(three.second) +
                    bin.SizeAt(three.third);
-  const double f0 = loose.FirstSize();
   if (room < 0) return false;
-  const LooseItems::Rung rung = loose.FirstFit(
-      1, w + room - f0, [w, f0](double f) { return !(f + f0 < w); },
-      [w, f0, room](double f) { return room >= f + f0 - w; });
+  const LooseItems::Rung rung = loose.PartnerOfFirstFitting(w, room);
   if (rung == LooseItems::kNone) return false;
   const std::uint32_t largest = loose.Take(loose.FirstRung());
   const std::uint32_t f = loose.Take(rung);

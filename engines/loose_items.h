@@ -80,8 +80,36 @@ class LooseItems {
   std::uint32_t Take(Rung rung);
   void clear();
 
-  // The first loose item, passing over the `skip` first ones (0 or 1), whose
-  // size f is `large_enough` and `fits`; kNone when none is. Along the list
+  // The moves' questions. Each asks for the first loose item whose size f
+  // takes the place of bin items of total size `out` in a bin with `room`
+  // left, so that the bin gets fuller or holds fewer items at the same fill:
+  // kNone when none does.
+  // One for one: f larger than `out`.
+  Rung FirstLargerFitting(double out, double room) const {
+    return FirstFit(
+        0, out + room, [out](double f) { return f > out; },
+        [out, room](double f) { return room >= f - out; });
+  }
+  // Two for one: f at least as large as `out`.
+  Rung FirstAsLargeFitting(double out, double room) const {
+    return FirstFit(
+        0, out + room, [out](double f) { return !(f < out); },
+        [out, room](double f) { return room >= f - out; });
+  }
+  // Three for two, beside the first loose item, which goes in too: the first
+  // item after it that, together with it, is at least as large as `out`.
+  // REQUIRES: at least one item.
+  Rung PartnerOfFirstFitting(double out, double room) const {
+    const double first = FirstSize();
+    return FirstFit(
+        1, out + room - first,
+        [out, first](double f) { return !(f + first < out); },
+        [out, first, room](double f) { return room >= f + first - out; });
+  }
+
+  // The search behind the questions, open to tests: the first loose item,
+  // passing over the `skip` first ones (0 or 1), whose size f is
+  // `large_enough` and `fits`; kNone when none is. Along the list
   // `large_enough(f)` must turn from true to false at most once and
   // `fits(f)` from false to true at most once, as tests of f against fixed
   // sizes do on sizes that only fall; a test that cannot decide (a NaN

@@ -70,11 +70,14 @@ TEST_P(LooseItemsFollowTest, FollowsAPlainSortedVector) {
       const std::size_t skip = what == 3;
       const double out = std::uniform_int_distribution<int>(0, 9)(gen) * 0.5;
       const double room = std::uniform_int_distribution<int>(-1, 6)(gen) * 0.5;
-      // Where the fitting sizes start, or any size: the same item is found.
-      const double about = what == 2 ? out + room : out * 3 - room;
-      const LooseItems::Rung rung = loose.FirstFit(
-          skip, about, [out](double f) { return f > out; },
-          [out, room](double f) { return room >= f - out; });
+      // The one-for-one question, or its search started from far off and
+      // past the first item: the same item is found wherever it starts.
+      const LooseItems::Rung rung =
+          what == 2
+              ? loose.FirstLargerFitting(out, room)
+              : loose.FirstFit(
+                    skip, out * 3 - room, [out](double f) { return f > out; },
+                    [out, room](double f) { return room >= f - out; });
       std::size_t k = model::FirstLargerFitting(plain, skip, out, room);
       ASSERT_EQ(rung == LooseItems::kNone, k == plain.size());
       if (rung != LooseItems::kNone) {
