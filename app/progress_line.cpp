@@ -347,8 +347,8 @@ SearchClock::Estimate SearchClock::TimeLeft(int32_t generations,
 
 Millis ShownLeft(SearchClock::Estimate estimate) {
   if (estimate.left < 0) return estimate.left;
-  constexpr Millis kSteps[] = {kSecond,      5 * kSecond,   10 * kSecond,
-                               30 * kSecond, 60 * kSecond,  300 * kSecond,
+  constexpr Millis kSteps[] = {kSecond,       5 * kSecond,    10 * kSecond,
+                               30 * kSecond,  60 * kSecond,   300 * kSecond,
                                600 * kSecond, 1800 * kSecond, 3600 * kSecond};
   Millis step = kSteps[0];
   for (const Millis s : kSteps) {

@@ -205,7 +205,7 @@ TEST(AdviceHoldTest, AdvisesOnlyOnceALongWaitHasHeldThreeSeconds) {
   } steps[] = {
       {61000, 1000, false},  // Over a minute: the hold begins.
       {90000, 3999, false},
-      {90000, 4000, true},   // Held for 3 s.
+      {90000, 4000, true},  // Held for 3 s.
       {70000, 9000, true},
       {60000, 9250, false},  // A minute or less ends it...
       {61000, 9500, false},  // ...and a new hold begins.
@@ -304,16 +304,14 @@ TEST(ProgressTextTest, SearchingLineAdvisesWithinEightyColumns) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(
-        AdvisingText(c.ga_theo, c.approximate, 120, 460, c.bins, c.minimum,
-                     12 * 1000, c.left),
-        c.text);
+    EXPECT_EQ(AdvisingText(c.ga_theo, c.approximate, 120, 460, c.bins,
+                           c.minimum, 12 * 1000, c.left),
+              c.text);
   }
   // The automatic generation count and a long run for 100,000 items.
   for (const std::size_t bins : {33333u, 34567u}) {
-    const std::string large =
-        AdvisingText(false, true, 575, 575, bins, 33333, 754 * 1000,
-                     3123 * 1000);
+    const std::string large = AdvisingText(false, true, 575, 575, bins, 33333,
+                                           754 * 1000, 3123 * 1000);
     EXPECT_LT(large.size(), 80u) << large;
   }
 }
