@@ -137,10 +137,14 @@ std::uint32_t LooseItems::Take(Rung rung) {
 }
 
 void LooseItems::clear() {
-  ForEachHeldRung([this](Rung rung) {
-    count_[rung] = 0;
-    nonempty_.Erase(rung);
-  });
+  ForEachHeldRung([this](Rung rung) { count_[rung] = 0; });
+  if (listed_) {
+    for (Rung rung : listed_rungs_) nonempty_.Erase(rung);
+  } else {
+    // Thousands of rungs hold items: a pass over every word of the set
+    // costs less than erasing them one by one.
+    nonempty_.Clear();
+  }
   size_ = 0;
   held_ = 0;
   listed_rungs_.clear();

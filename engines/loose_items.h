@@ -181,9 +181,7 @@ void LooseItems::ForEachHeldRung(Visit visit) const {
     for (Rung rung : listed_rungs_) visit(rung);
     return;
   }
-  for (Rung rung = first_; rung != kNone; rung = nonempty_.FindFrom(rung + 1)) {
-    visit(rung);
-  }
+  nonempty_.ForEachFrom(0, visit);
 }
 
 // The first of the `count` sizes at `sizes` for which `fits` holds, or

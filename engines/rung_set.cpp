@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engines/rung_set.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint64_t kOne = 1;
@@ -65,4 +67,10 @@ std::uint32_t RungSet::FindFrom(std::uint32_t from) const {
                static_cast<std::size_t>(LowestBit(levels_[level][position]));
   }
   return static_cast<std::uint32_t>(position);
+}
+
+void RungSet::Clear() {
+  for (std::vector<std::uint64_t>& level : levels_) {
+    std::fill(level.begin(), level.end(), 0);
+  }
 }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engines/rung_set.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,44 @@ TEST(RungSetTest, FollowsAnOrderedSet) {
     rungs.Insert(bound - 1);
     EXPECT_EQ(rungs.First(), bound - 1);
     EXPECT_EQ(rungs.FindFrom(bound - 1), bound - 1);
+  }
+}
+
+// A walk over the members visits those of the ordered set from its start on,
+// in order, also when each visit erases the member it is given; after a
+// clear, none is left, sparse or full sets alike.
+TEST(RungSetTest, WalksAndClearsAsAnOrderedSet) {
+  for (std::uint32_t bound : {1u, 63u, 64u, 128u, 4160u, 300000u}) {
+    for (const std::uint32_t members : {1u, 50u, bound}) {
+      SCOPED_TRACE(testing::Message() << bound << " " << members);
+      std::mt19937 gen(bound + members);
+      std::uniform_int_distribution<std::uint32_t> any(0, bound - 1);
+      RungSet rungs(bound);
+      std::set<std::uint32_t> plain;
+      while (plain.size() < std::min(members, bound)) {
+        const std::uint32_t rung = members == bound ? plain.size() : any(gen);
+        rungs.Insert(rung);
+        plain.insert(rung);
+      }
+      const std::uint32_t from = any(gen);
+      std::vector<std::uint32_t> walked;
+      rungs.ForEachFrom(from,
+                        [&walked](std::uint32_t m) { walked.push_back(m); });
+      EXPECT_EQ(walked, std::vector<std::uint32_t>(plain.lower_bound(from),
+                                                   plain.end()));
+      walked.clear();
+      rungs.ForEachFrom(0, [&](std::uint32_t m) {
+        walked.push_back(m);
+        rungs.Erase(m);
+      });
+      EXPECT_EQ(walked, std::vector<std::uint32_t>(plain.begin(), plain.end()));
+      EXPECT_EQ(rungs.First(), RungSet::kNone);
+      for (std::uint32_t rung : plain) rungs.Insert(rung);
+      rungs.Clear();
+      EXPECT_EQ(rungs.First(), RungSet::kNone);
+      rungs.Insert(bound - 1);
+      EXPECT_EQ(rungs.First(), bound - 1);
+    }
   }
 }
 
