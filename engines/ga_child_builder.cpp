@@ -5,23 +5,23 @@
 #include <cassert>
 #include <cstring>
 
-void ChildBuilder::Build(const Packing& receiver, const Packing& donor,
+void ChildBuilder::Build(const Individual& receiver, const Individual& donor,
                          std::size_t first, std::size_t last,
-                         std::size_t insert_at, bool keep_keys, Packing& child,
-                         LooseItems& loose) {
-  const std::uint32_t donor_start = StartOf(donor, first);
-  const std::uint32_t donor_count = ItemsIn(donor, first, last + 1);
-  MarkDonors(donor, donor_start, donor_count);
-  child.capacity = receiver.capacity;
+                         std::size_t insert_at, bool keep_keys,
+                         Individual& child, LooseItems& loose) {
+  const std::uint32_t donor_start = StartOf(donor.bins, first);
+  const std::uint32_t donor_count = ItemsIn(donor.bins, first, last + 1);
+  MarkDonors(donor.bins, donor_start, donor_count);
+  child.bins.capacity = receiver.bins.capacity;
   // The child carries keys when both parents do: every bin is a copy.
   child_keys_ = keep_keys && receiver.carries_keys() && donor.carries_keys();
-  StartChild(receiver, child);
-  const std::uint32_t split = StartOf(receiver, insert_at);
+  StartChild(receiver.bins, child);
+  const std::uint32_t split = StartOf(receiver.bins, insert_at);
   KeepUnshared(receiver, 0, insert_at, 0, child, loose);
   // The donated bins lie end to end, as the receiver's do.
   CopyBins(donor, first, last + 1, donor_start, donor_start + donor_count,
            child);
-  KeepUnshared(receiver, insert_at, receiver.size(), split, child, loose);
+  KeepUnshared(receiver, insert_at, receiver.bins.size(), split, child, loose);
   FinishChild(child);
 }
 
@@ -34,26 +34,26 @@ void CopyRun(const T* from, std::size_t count, T* to) {
 
 }  // namespace
 
-void ChildBuilder::StartChild(const Packing& receiver, Packing& child) {
+void ChildBuilder::StartChild(const Packing& receiver, Individual& child) {
   // A child seldom outgrows its receiver; room for more would stay with the
   // packing after the child is cut to size, in every packing.
-  GrowTo(child.ids, receiver.ids.size());
+  GrowTo(child.bins.ids, receiver.ids.size());
   // Every array of bins at least as long as the fills: a copy checks those.
-  GrowBins(std::max(receiver.size(), child.used.size()), child);
+  GrowBins(std::max(receiver.size(), child.bins.used.size()), child);
   child_ids_ = 0;
   child_bins_ = 0;
 }
 
-void ChildBuilder::GrowBins(std::size_t bins, Packing& child) const {
-  GrowTo(child.used, bins);
-  GrowTo(child.counts, bins);
+void ChildBuilder::GrowBins(std::size_t bins, Individual& child) const {
+  GrowTo(child.bins.used, bins);
+  GrowTo(child.bins.counts, bins);
   if (child_keys_) GrowTo(child.keys, bins);
 }
 
-void ChildBuilder::FinishChild(Packing& child) const {
-  child.ids.resize(child_ids_);
-  child.used.resize(child_bins_);
-  child.counts.resize(child_bins_);
+void ChildBuilder::FinishChild(Individual& child) const {
+  child.bins.ids.resize(child_ids_);
+  child.bins.used.resize(child_bins_);
+  child.bins.counts.resize(child_bins_);
   if (child_keys_) {
     child.keys.resize(child_bins_);
   } else {
@@ -80,16 +80,16 @@ struct ScanCursor {
   std::uint32_t* loosened;
   std::size_t loose_ids = 0;
 
-  ScanCursor(Packing& child, bool with_keys, std::size_t ids_at,
+  ScanCursor(Individual& child, bool with_keys, std::size_t ids_at,
              std::size_t bins_at, std::uint32_t* loosened_ids)
       : kept_ids(ids_at), kept_bins(bins_at), loosened(loosened_ids) {
     Point(child, with_keys);
   }
   // Points at the child's arrays, after they grew.
-  void Point(Packing& child, bool with_keys) {
-    ids = child.ids.data();
-    used = child.used.data();
-    counts = child.counts.data();
+  void Point(Individual& child, bool with_keys) {
+    ids = child.bins.ids.data();
+    used = child.bins.used.data();
+    counts = child.bins.counts.data();
     keys = with_keys ? child.keys.data() : nullptr;
   }
 };
@@ -137,11 +137,11 @@ bool WriteMany(const std::uint8_t* marked, const std::uint32_t* ids,
 }
 
 // Writes bin `bin` of `receiver` at the cursor, and moves past it if kept.
-[[gnu::always_inline]] inline void WriteBin(const Packing& receiver,
+[[gnu::always_inline]] inline void WriteBin(const Individual& receiver,
                                             std::size_t bin,
                                             std::uint32_t count, bool shared,
                                             ScanCursor& at) {
-  at.used[at.kept_bins] = receiver.used[bin];
+  at.used[at.kept_bins] = receiver.bins.used[bin];
   at.counts[at.kept_bins] = count;
   if (at.keys != nullptr) at.keys[at.kept_bins] = receiver.keys[bin];
   at.kept_bins += !shared;
@@ -155,13 +155,13 @@ struct ScanPlace {
 
 // Writes the bin at `place` at the cursor and moves past it; `room` tells
 // that kQuickItems ids can be read there and written at the cursor.
-[[gnu::always_inline]] inline void ScanBin(const Packing& receiver,
+[[gnu::always_inline]] inline void ScanBin(const Individual& receiver,
                                            const std::uint8_t* marked,
                                            bool room, ScanPlace& place,
                                            ScanCursor& at,
                                            std::vector<std::uint32_t>& to) {
-  const std::uint32_t count = receiver.counts[place.bin];
-  const std::uint32_t* ids = receiver.ids.data() + place.id;
+  const std::uint32_t count = receiver.bins.counts[place.bin];
+  const std::uint32_t* ids = receiver.bins.ids.data() + place.id;
   const bool shared = room && count <= kQuickItems
                           ? WriteFew(marked, ids, count, at)
                           : WriteMany(marked, ids, count, at, to);
@@ -172,58 +172,57 @@ struct ScanPlace {
 
 }  // namespace
 
-void ChildBuilder::KeepUnshared(const Packing& receiver, std::size_t from,
+void ChildBuilder::KeepUnshared(const Individual& receiver, std::size_t from,
                                 std::size_t to, std::uint32_t start,
-                                Packing& child, LooseItems& loose) {
+                                Individual& child, LooseItems& loose) {
   // Every bin is written to the child, and the cursors move past the kept
   // ones only: a dropped bin is overwritten by the next.
   const std::uint8_t* marked = donated_.data();
-  const std::size_t all_ids = receiver.ids.size();
+  const std::size_t all_ids = receiver.bins.ids.size();
   GrowTo(loosened_, all_ids + kQuickItems);
   ScanCursor at(child, child_keys_, child_ids_, child_bins_, loosened_.data());
   // The cursors move no faster than the scan: up to these bounds neither
   // can pass the end of the child's arrays, nor the scan that of the
   // receiver's ids, and no bin needs a check of room.
   const std::size_t quick_bins =
-      std::min(to, from + child.used.size() - at.kept_bins);
+      std::min(to, from + child.bins.used.size() - at.kept_bins);
   const std::size_t id_room =
-      std::min(all_ids, child.ids.size() + start - at.kept_ids);
+      std::min(all_ids, child.bins.ids.size() + start - at.kept_ids);
   ScanPlace place{from, start};
   while (place.bin < quick_bins && place.id + kQuickItems <= id_room) {
-    ScanBin(receiver, marked, true, place, at, child.ids);
+    ScanBin(receiver, marked, true, place, at, child.bins.ids);
   }
   while (place.bin < to) {
-    if (at.kept_bins == child.used.size()) {
+    if (at.kept_bins == child.bins.used.size()) {
       GrowBins(at.kept_bins + 1, child);
       at.Point(child, child_keys_);
     }
     const bool room = place.id + kQuickItems <= all_ids &&
-                      at.kept_ids + kQuickItems <= child.ids.size();
-    ScanBin(receiver, marked, room, place, at, child.ids);
+                      at.kept_ids + kQuickItems <= child.bins.ids.size();
+    ScanBin(receiver, marked, room, place, at, child.bins.ids);
   }
   child_ids_ = at.kept_ids;
   child_bins_ = at.kept_bins;
   loose.AppendAll(at.loosened, at.loose_ids);
 }
 
-void ChildBuilder::CopyBins(const Packing& from_packing, std::size_t first,
+void ChildBuilder::CopyBins(const Individual& from, std::size_t first,
                             std::size_t last, std::uint32_t ids_from,
-                            std::uint32_t ids_to, Packing& child) {
+                            std::uint32_t ids_to, Individual& child) {
   const std::size_t ids = ids_to - ids_from, bins = last - first;
-  GrowTo(child.ids, child_ids_ + ids);
-  if (child_bins_ + bins > child.used.size()) {
+  GrowTo(child.bins.ids, child_ids_ + ids);
+  if (child_bins_ + bins > child.bins.used.size()) {
     GrowBins(child_bins_ + bins, child);
   }
-  CopyRun(from_packing.ids.data() + ids_from, ids,
-          child.ids.data() + child_ids_);
+  CopyRun(from.bins.ids.data() + ids_from, ids,
+          child.bins.ids.data() + child_ids_);
   child_ids_ += ids;
-  CopyRun(from_packing.used.data() + first, bins,
-          child.used.data() + child_bins_);
-  CopyRun(from_packing.counts.data() + first, bins,
-          child.counts.data() + child_bins_);
+  CopyRun(from.bins.used.data() + first, bins,
+          child.bins.used.data() + child_bins_);
+  CopyRun(from.bins.counts.data() + first, bins,
+          child.bins.counts.data() + child_bins_);
   if (child_keys_) {
-    CopyRun(from_packing.keys.data() + first, bins,
-            child.keys.data() + child_bins_);
+    CopyRun(from.keys.data() + first, bins, child.keys.data() + child_bins_);
   }
   child_bins_ += bins;
 }

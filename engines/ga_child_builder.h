@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engines/ga_individual.h"
 #include "engines/loose_items.h"
 #include "engines/packing.h"
 
@@ -32,10 +33,11 @@ class ChildBuilder {
   // with donor bins first..last, copies of those donor bins, then the
   // receiver's remaining such bins. The other items of every dropped
   // receiver bin are appended to `loose`. With `keep_keys`, the child
-  // carries the keys of its bins when both parents carry theirs.
-  void Build(const Packing& receiver, const Packing& donor, std::size_t first,
-             std::size_t last, std::size_t insert_at, bool keep_keys,
-             Packing& child, LooseItems& loose);
+  // carries the keys of its bins when both parents carry theirs. The
+  // child's fitness is left as it was.
+  void Build(const Individual& receiver, const Individual& donor,
+             std::size_t first, std::size_t last, std::size_t insert_at,
+             bool keep_keys, Individual& child, LooseItems& loose);
 
  private:
   void MarkDonors(const Packing& donor, std::uint32_t start,
@@ -43,20 +45,21 @@ class ChildBuilder {
   // The child is written through two cursors, its ids' and its bins', into
   // storage grown to the receiver's size at the start and cut to size at the
   // end: a copied run costs its copies and a check of room.
-  void StartChild(const Packing& receiver, Packing& child);
-  void GrowBins(std::size_t bins, Packing& child) const;
-  void FinishChild(Packing& child) const;
+  void StartChild(const Packing& receiver, Individual& child);
+  void GrowBins(std::size_t bins, Individual& child) const;
+  void FinishChild(Individual& child) const;
   // Copies the receiver's bins from..to - 1 that share nothing with the
   // donated bins into `child`; the others' undonated items become loose, in
   // their order. The bins' ids start at `start` of the receiver's.
-  void KeepUnshared(const Packing& receiver, std::size_t from, std::size_t to,
-                    std::uint32_t start, Packing& child, LooseItems& loose);
+  void KeepUnshared(const Individual& receiver, std::size_t from,
+                    std::size_t to, std::uint32_t start, Individual& child,
+                    LooseItems& loose);
   // Copies bins first..last - 1 of `from_packing`, whose ids lie from
   // `ids_from` to `ids_to`, to the end of `child`; their keys too when the
   // child carries keys.
-  void CopyBins(const Packing& from_packing, std::size_t first,
-                std::size_t last, std::uint32_t ids_from, std::uint32_t ids_to,
-                Packing& child);
+  void CopyBins(const Individual& from, std::size_t first, std::size_t last,
+                std::uint32_t ids_from, std::uint32_t ids_to,
+                Individual& child);
 
   // Byte id is 1 when item id is one of the donated bins', else 0. The scan
   // of the receiver reads one for each of its items: a byte is read in one

@@ -29,9 +29,9 @@ class InjectionTest : public ::testing::Test {
         builder_(items_.all().size()) {
     // R0 shares nothing with the donated bin D0 {d, e}; R1 shares d;
     // R2 lies wholly inside D0; R3 shares nothing.
-    receiver_ =
+    receiver_.bins =
         PackingOf({Bin_("a b"), Bin_("c d g"), Bin_("e"), Bin_("f h")}, 10);
-    donor_ = PackingOf({Bin_("d e"), Bin_("a b c f g h")}, 10);
+    donor_.bins = PackingOf({Bin_("d e"), Bin_("a b c f g h")}, 10);
   }
   Bin Bin_(const std::string& names) {
     std::vector<Item*> in_bin;
@@ -47,8 +47,8 @@ class InjectionTest : public ::testing::Test {
 
   Items items_;
   ChildBuilder builder_;
-  Packing receiver_;
-  Packing donor_;
+  Individual receiver_;
+  Individual donor_;
 };
 
 TEST_F(InjectionTest, DropsOnlyTheBinsThatShareItems) {
@@ -61,28 +61,28 @@ TEST_F(InjectionTest, DropsOnlyTheBinsThatShareItems) {
       {4, "a b | f h | d e | "},
   };
   const std::vector<Item*>& all = items_.all();
-  const std::string receiver_before = Names(receiver_, all);
+  const std::string receiver_before = Names(receiver_.bins, all);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.insert_at);
     // A child that held other bins before is overwritten.
-    Packing child = PackingOf(
+    Individual child = IndividualOf(
         {Bin_("h"), Bin_("g"), Bin_("a"), Bin_("b"), Bin_("c"), Bin_("d")}, 5);
     LooseItems loose(items_.all());
     builder_.Build(receiver_, donor_, 0, 0, c.insert_at, true, child, loose);
-    EXPECT_EQ(Names(child, all), c.child);
+    EXPECT_EQ(Names(child.bins, all), c.child);
     // Only the other items of the bin that shared d come loose, in bin
     // order; the bin inside the donated one leaves nothing.
     EXPECT_EQ(Names(loose.items()), "c g ");
-    EXPECT_EQ(Names(receiver_, all), receiver_before);
-    EXPECT_EQ(child.capacity, 10);
+    EXPECT_EQ(Names(receiver_.bins, all), receiver_before);
+    EXPECT_EQ(child.bins.capacity, 10);
   }
 }
 
 TEST_F(InjectionTest, AWholeDonorLeavesOnlyItsOwnBins) {
-  Packing child;
+  Individual child;
   LooseItems loose(items_.all());
   builder_.Build(receiver_, donor_, 0, 1, 2, true, child, loose);
-  EXPECT_EQ(Names(child, items_.all()), "d e | a b c f g h | ");
+  EXPECT_EQ(Names(child.bins, items_.all()), "d e | a b c f g h | ");
   EXPECT_TRUE(loose.empty());
 }
 
@@ -113,7 +113,7 @@ TEST(ChildBuilderTest, KeepsAndDropsBinsOfAnyCountAsTheRuleSays) {
   const Items items(sized);
   const std::vector<Item*>& all = items.all();
   ChildBuilder builder(all.size());
-  Packing child;
+  Individual child;
   const int most[] = {1, 3, 5, 9};
   for (unsigned round = 0; round < 500; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -130,12 +130,12 @@ TEST(ChildBuilderTest, KeepsAndDropsBinsOfAnyCountAsTheRuleSays) {
         receiver, {donor.begin() + first, donor.begin() + last + 1}, insert_at,
         expected_loose);
     LooseItems loose(all);
-    builder.Build(PackingOf(receiver, 10), PackingOf(donor, 10), first, last,
-                  insert_at, true, child, loose);
-    ASSERT_EQ(Names(child, all), Names(expected));
+    builder.Build(IndividualOf(receiver, 10), IndividualOf(donor, 10), first,
+                  last, insert_at, true, child, loose);
+    ASSERT_EQ(Names(child.bins, all), Names(expected));
     ASSERT_EQ(Names(loose.items()), Names(expected_loose));
     for (std::size_t k = 0; k < expected.size(); ++k) {
-      ASSERT_EQ(child.used[k], expected[k].used) << "bin " << k;
+      ASSERT_EQ(child.bins.used[k], expected[k].used) << "bin " << k;
     }
   }
 }

@@ -4,11 +4,20 @@
 #ifndef QUARRIMEL_ENGINES_GA_INDIVIDUAL_H_
 #define QUARRIMEL_ENGINES_GA_INDIVIDUAL_H_
 
+#include <vector>
+
+#include "engines/ga_settled_bins.h"
 #include "engines/packing.h"
 
 struct Individual {
-  Packing bins;        // Every input item is in exactly one bin.
+  Packing bins;  // Every input item is in exactly one bin.
+  // The local search's keys of its bins, kept from one repair to the next
+  // so that a repair works them out only for the bins that changed; empty
+  // when the engine does not keep them.
+  std::vector<BinKeys> keys;
   double fitness = 0;  // At the last evaluation; 0 until evaluated.
+
+  bool carries_keys() const { return keys.size() == bins.size(); }
 };
 
 // The mean over the bins of (used / capacity) squared, summed in bin order:

@@ -12,66 +12,108 @@ namespace {
 [[gnu::flatten]] bool TryMoves(BinSlice bin, float three,
                                const LooseReach& reach, LooseItems& loose,
                                EngineDraws& draws, bool& fewer) {
-  // Item counts are read before each move: the one before may have changed
-  // them.
-  fewer = false;
-  if (bin.count >= 3) {
-    // A bin is often open to one for one only: then its key tells at once
-    // that no drawn triple can be replaced, and the move's draws are taken
-    // without loading the items they would pick.
-    if (reach.count >= 2 && three > reach.largest_two) {
-      draws.Refuse(3);
-    } else {
-      fewer |= ReplaceThreeByTwo(bin, loose, draws);
-    }
-  }
-  if (bin.count >= 2) fewer |= ReplaceTwoByOne(bin, loose, draws);
-  const bool one = bin.count >= 1 && ReplaceOne(bin, loose, draws);
+  // A bin is often open to one for one only: then its key tells at once
+  // that no drawn triple can be replaced, and the move's draws are taken
+  // without loading the items they would pick.
+  const auto three_for_two = [three, &reach](BinSlice b, LooseItems& l,
+                                             EngineDraws& d) {
+    return three > reach.largest_two ? MoveOutcome::kCannotTrade
+                                     : ReplaceThreeByTwo(b, l, d);
+  };
+  // Each move reads the bin's item count anew: the one before may have
+  // changed it.
+  fewer = Try(kThreeForTwo, three_for_two, bin, loose, draws);
+  fewer |= Try(kTwoForOne, ReplaceTwoByOne, bin, loose, draws);
+  const bool one = Try(kOneForOne, ReplaceOne, bin, loose, draws);
   return fewer || one;
 }
 
+}  // namespace
+
 // One pass over the bins: what it works on, owes and meets.
-struct Pass {
+struct LocalSearch::Pass {
   Packing& packing;
-  const std::vector<std::uint32_t>& starts;
   LooseItems& loose;
-  ItemSizes sizes;
   EngineDraws& draws;
-  SettledBins& settled;
-  PassRecord& record;
-  std::vector<std::uint32_t>& shrunk;
   LooseReach reach;
-  OwedDraws owed;  // By the settled bins since the last open one.
+  PassedOver owed;  // The settled bins since the last open one.
   bool changed = false;
   // Whether the loose items came to reach further: then a bin passed over
   // before may be open now.
   bool grew = false;
+
+  // Takes the draws of the settled bins passed over since the last visit.
+  void TakeOwedDraws() { draws.Skip(DrawsOf(owed, reach.count)); }
 };
 
+void LocalSearch::StartRepair(const Packing& packing, ItemSizes sizes,
+                              std::vector<BinKeys>& kept) {
+  sizes_ = sizes;
+  StartsOf(packing, starts_);
+  if (keep_keys_ && kept.size() == packing.size()) {
+    settled_.Swap(kept);
+    settled_.StartRepair();
+  } else {
+    settled_.Reset(packing, starts_, sizes_);
+  }
+}
+
+void LocalSearch::EndRepair(std::vector<BinKeys>& kept) {
+  if (keep_keys_) settled_.Swap(kept);
+}
+
+void LocalSearch::KeyPlaced(const Packing& packing, const std::uint32_t* ids,
+                            const std::vector<std::uint32_t>& placed) {
+  if (!keep_keys_) return;
+  // First fit laid the bins out anew, and left the starts of these. Each
+  // item placed is told to its bin's smallest sizes; then each bin that took
+  // any is keyed once.
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    settled_.Smallest(placed[i])->Added(sizes_[ids[i]]);
+  }
+  GrowTo(keyed_, packing.size());
+  for (const std::uint32_t k : placed) {
+    if (keyed_[k]) continue;
+    keyed_[k] = true;
+    settled_.Update(k, packing, starts_, sizes_);
+  }
+  for (const std::uint32_t k : placed) keyed_[k] = false;
+}
+
+void LocalSearch::KeyAll(const Packing& packing, ItemSizes sizes,
+                         std::vector<BinKeys>& kept) {
+  kept.clear();
+  if (!keep_keys_) return;
+  sizes_ = sizes;
+  StartsOf(packing, starts_);
+  settled_.Reset(packing, starts_, sizes_);
+  settled_.Swap(kept);
+}
+
 // Takes the draws owed so far and tries the moves on open bin k.
-void Visit(Pass& pass, std::size_t k) {
-  pass.draws.Skip(pass.owed.For(pass.reach));
+void LocalSearch::Visit(Pass& pass, std::size_t k) {
+  pass.TakeOwedDraws();
   // Written in place: a record built aside and copied would be read whole
   // right after its parts were stored.
-  PassRecord::OpenBin& open = pass.record.open.emplace_back();
+  PassRecord::OpenBin& open = pass_.open.emplace_back();
   open.bin = static_cast<std::uint32_t>(k);
   open.before = pass.owed;
   pass.owed = {};
   Packing& packing = pass.packing;
-  const BinSlice bin{packing.ids.data() + pass.starts[k],
+  const BinSlice bin{packing.ids.data() + starts_[k],
                      packing.counts[k],
                      packing.used[k],
                      packing.capacity,
-                     pass.sizes,
-                     pass.settled.Smallest(k)};
+                     sizes_,
+                     settled_.Smallest(k)};
   bool fewer = false;
-  if (!TryMoves(bin, pass.settled.keys(k).three, pass.reach, pass.loose,
+  if (!TryMoves(bin, settled_.keys(k).three, pass.reach, pass.loose,
                 pass.draws, fewer)) {
     return;
   }
   pass.changed = true;
-  if (fewer) pass.shrunk.push_back(static_cast<std::uint32_t>(k));
-  pass.settled.Update(k, packing, pass.starts, pass.sizes);
+  if (fewer) shrunk_.push_back(static_cast<std::uint32_t>(k));
+  settled_.Update(k, packing, starts_, sizes_);
   const float largest = pass.reach.largest;
   const float largest_two = pass.reach.largest_two;
   pass.reach = LooseReach(pass.loose);
@@ -80,10 +122,10 @@ void Visit(Pass& pass, std::size_t k) {
 }
 
 // Visits every open bin from bin k on.
-void ScanFrom(Pass& pass, std::size_t k) {
+void LocalSearch::ScanFrom(Pass& pass, std::size_t k) {
   const std::uint32_t* counts = pass.packing.counts.data();
   while (true) {
-    k = pass.settled.NextOpen(k, pass.reach, counts, pass.owed);
+    k = settled_.NextOpen(k, pass.reach, counts, pass.owed);
     if (k == pass.packing.size()) return;
     Visit(pass, k++);
   }
@@ -94,90 +136,73 @@ void ScanFrom(Pass& pass, std::size_t k) {
 // gives where its items are, its items give where their sizes are). The
 // bins lie far apart in large packings, and a visit would otherwise wait on
 // memory for each.
-constexpr std::size_t kAhead = 4;  // Bins between the steps.
-
-void LoadBinAhead(const Pass& pass, std::size_t bin) {
-  pass.settled.LoadAhead(bin);
-  __builtin_prefetch(&pass.starts[bin]);
-  __builtin_prefetch(&pass.packing.counts[bin]);
-  __builtin_prefetch(&pass.packing.used[bin]);
-}
-
-void LoadItemsAhead(const Pass& pass, std::size_t bin) {
-  __builtin_prefetch(pass.packing.ids.data() + pass.starts[bin]);
-}
-
-void LoadSizesAhead(const Pass& pass, std::size_t bin) {
-  const std::uint32_t* ids = pass.packing.ids.data() + pass.starts[bin];
-  const std::uint32_t count =
-      std::min<std::uint32_t>(pass.packing.counts[bin], 4);
-  for (std::uint32_t j = 0; j < count; ++j) pass.sizes.LoadAhead(ids[j]);
-}
-
-void LoadAhead(const Pass& pass, const PassRecord& last, std::size_t i) {
-  const std::size_t open = last.open.size();
-  if (i + 3 * kAhead < open) LoadBinAhead(pass, last.open[i + 3 * kAhead].bin);
-  if (i + 2 * kAhead < open)
-    LoadItemsAhead(pass, last.open[i + 2 * kAhead].bin);
-  if (i + kAhead < open) LoadSizesAhead(pass, last.open[i + kAhead].bin);
+void LocalSearch::LoadAhead(const Pass& pass, std::size_t i) const {
+  constexpr std::size_t kAhead = 4;  // Bins between the steps.
+  const std::vector<PassRecord::OpenBin>& open = last_pass_.open;
+  const Packing& packing = pass.packing;
+  if (i + 3 * kAhead < open.size()) {
+    const std::uint32_t bin = open[i + 3 * kAhead].bin;
+    settled_.LoadAhead(bin);
+    __builtin_prefetch(&starts_[bin]);
+    __builtin_prefetch(&packing.counts[bin]);
+    __builtin_prefetch(&packing.used[bin]);
+  }
+  if (i + 2 * kAhead < open.size()) {
+    __builtin_prefetch(packing.ids.data() + starts_[open[i + 2 * kAhead].bin]);
+  }
+  if (i + kAhead < open.size()) {
+    const std::uint32_t bin = open[i + kAhead].bin;
+    const std::uint32_t* ids = packing.ids.data() + starts_[bin];
+    const std::uint32_t count = std::min<std::uint32_t>(packing.counts[bin], 4);
+    for (std::uint32_t j = 0; j < count; ++j) sizes_.LoadAhead(ids[j]);
+  }
 }
 
 // Visits the bins the last pass found open that still are. The others are
 // settled: their items are as they were, and the loose items reach no
 // further than when that pass passed them over. Should they come to reach
 // further, the rest of the pass looks at every bin.
-void Revisit(Pass& pass, const PassRecord& last) {
+void LocalSearch::Revisit(Pass& pass) {
   const std::uint32_t* counts = pass.packing.counts.data();
-  for (std::size_t i = 0; i < last.open.size(); ++i) {
-    LoadAhead(pass, last, i);
-    const PassRecord::OpenBin& open = last.open[i];
-    pass.owed.Add(open.before);
-    if (!pass.settled.IsOpen(open.bin, pass.reach)) {
-      pass.owed.Add(counts[open.bin]);
+  const std::vector<PassRecord::OpenBin>& last = last_pass_.open;
+  for (std::size_t i = 0; i < last.size(); ++i) {
+    LoadAhead(pass, i);
+    pass.owed.Add(last[i].before);
+    if (!settled_.IsOpen(last[i].bin, pass.reach)) {
+      pass.owed.Add(counts[last[i].bin]);
       continue;
     }
-    Visit(pass, open.bin);
-    if (pass.grew) return ScanFrom(pass, open.bin + 1);
+    Visit(pass, last[i].bin);
+    if (pass.grew) return ScanFrom(pass, last[i].bin + 1);
   }
-  pass.owed.Add(last.after);
+  pass.owed.Add(last_pass_.after);
 }
 
-}  // namespace
-
-void Improve(Packing& packing, const std::vector<std::uint32_t>& starts,
-             LooseItems& loose, ItemSizes sizes, EngineDraws& draws,
-             SettledBins& settled, std::vector<std::uint32_t>& shrunk) {
-  shrunk.clear();
+void LocalSearch::Improve(Packing& packing, LooseItems& loose,
+                          EngineDraws& draws) {
+  shrunk_.clear();
   if (loose.empty()) return;
   // Every change fills some bin further or, at the same fill, leaves it
   // fewer items, so the passes come to an end.
   bool changed = true;
   bool every_bin = true;  // The first pass has no last one to go by.
   while (changed) {
-    Pass pass{packing,
-              starts,
-              loose,
-              sizes,
-              draws,
-              settled,
-              settled.StartPass(),
-              shrunk,
-              LooseReach(loose),
-              {}};
+    Pass pass{packing, loose, draws, LooseReach(loose), {}};
+    pass_.open.clear();
     if (every_bin) {
       ScanFrom(pass, 0);
     } else {
-      Revisit(pass, settled.last_pass());
+      Revisit(pass);
     }
-    draws.Skip(pass.owed.For(pass.reach));
-    pass.record.after = pass.owed;
-    settled.EndPass();
+    pass.TakeOwedDraws();
+    pass_.after = pass.owed;
+    std::swap(pass_, last_pass_);
     changed = pass.changed;
     every_bin = pass.grew;
   }
   // A bin may shrink in more than one pass, and each pass starts again
   // from the first bin. Stable, as every sort of the engine is, though equal
   // bin numbers are the same number.
-  std::stable_sort(shrunk.begin(), shrunk.end());
-  shrunk.erase(std::unique(shrunk.begin(), shrunk.end()), shrunk.end());
+  std::stable_sort(shrunk_.begin(), shrunk_.end());
+  shrunk_.erase(std::unique(shrunk_.begin(), shrunk_.end()), shrunk_.end());
 }

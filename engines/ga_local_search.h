@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The local search of the genetic algorithm's repair: it trades items of a
 // bin for loose items so that the bin gets fuller, or holds fewer items at
-// the same fill. Every draw comes from the engine's EngineDraws, in a fixed
-// order, so a seed repeats a run exactly.
+// the same fill. Every draw comes from the EngineDraws a call is given, in a
+// fixed order, so a seed repeats a run exactly.
 #ifndef QUARRIMEL_ENGINES_GA_LOCAL_SEARCH_H_
 #define QUARRIMEL_ENGINES_GA_LOCAL_SEARCH_H_
 
-#include <algorithm>
-#include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engines/ga_random.h"
@@ -16,78 +15,117 @@
 #include "engines/loose_items.h"
 #include "engines/packing.h"
 
+// The moves, in the order a visit of a bin tries them, each with the draws
+// it takes: one position of the bin for each item it would trade away.
+// A move is tried only on a bin of at least that many items, and only when
+// enough items are loose; it then takes its draws whatever comes of it, so
+// that every later draw is the one it would be. This table is the one
+// place those counts are written.
+struct MoveShape {
+  std::uint32_t out;  // Bin items traded away, and draws taken.
+  std::size_t loose;  // Loose items it needs to be tried.
+};
+inline constexpr MoveShape kThreeForTwo{3, 2};
+inline constexpr MoveShape kTwoForOne{2, 1};
+inline constexpr MoveShape kOneForOne{1, 1};
+inline constexpr MoveShape kMoves[] = {kThreeForTwo, kTwoForOne, kOneForOne};
+
+// The draws the moves take from the settled bins `passed` while `loose`
+// items are loose.
+inline std::uint64_t DrawsOf(const PassedOver& passed, std::size_t loose) {
+  std::uint64_t draws = 0;
+  for (const MoveShape& move : kMoves) {
+    if (loose >= move.loose) {
+      draws += std::uint64_t{passed.more_than[move.out - 1]} * move.out;
+    }
+  }
+  return draws;
+}
+
+// What a move came to on one bin.
+enum class MoveOutcome {
+  kTraded,
+  kKept,  // Its draws found nothing to trade.
+  // No draw could make it trade: it drew nothing, and Try() takes its draws.
+  kCannotTrade,
+};
+
+// Runs `move` on `bin` as a visit does, under the rules of the table above.
+// Returns whether it traded.
+template <typename Move>
+bool Try(const MoveShape& shape, Move move, BinSlice bin, LooseItems& loose,
+         EngineDraws& draws) {
+  if (bin.count < shape.out || loose.size() < shape.loose) return false;
+  const MoveOutcome outcome = move(bin, loose, draws);
+  if (outcome == MoveOutcome::kCannotTrade) draws.Skip(shape.out);
+  return outcome == MoveOutcome::kTraded;
+}
+
 // The three moves, defined here so that the pass over the bins runs them in
 // place: nearly every call ends at a quick refusal. Each works on one bin and
-// the loose items, trades only when the bin's room stays non-negative, keeps
-// the loose items in their order, and returns whether it changed anything.
-// With too few loose items a move changes nothing and draws nothing; a move
-// refused before its draws because no draw could make it trade still takes
-// them (Refuse), so that every later draw is the one it would be. All draws
-// come from `draws`.
+// the loose items, trades only when the bin's room stays non-negative, and
+// keeps the loose items in their order. Each draws the positions of the bin
+// items it would trade away, and asks the loose items for the first item (or
+// pair) that takes their place.
 
-// Trades a randomly chosen bin item for the first loose item that is strictly
-// larger and fits in its place.
-// REQUIRES: the bin holds at least one item.
-inline bool ReplaceOne(BinSlice bin, LooseItems& loose, EngineDraws& draws) {
-  if (loose.empty()) return false;
-  assert(bin.count >= 1);
+// One for one: a randomly chosen bin item for the first loose item that is
+// strictly larger and fits in its place.
+inline MoveOutcome ReplaceOne(BinSlice bin, LooseItems& loose,
+                              EngineDraws& draws) {
   const double room = bin.room();
   // A strictly larger item never fits a full bin, and none may be loose.
   if (!(room > 0) || !(loose.FirstSize() > loose.smallest())) {
-    return draws.Refuse(1);
+    return MoveOutcome::kCannotTrade;
   }
   const std::size_t j = draws.RandomIndex(bin.count);
   const double x = bin.SizeAt(j);
   const LooseItems::Rung rung = loose.FirstLargerFitting(x, room);
-  if (rung == LooseItems::kNone) return false;
+  if (rung == LooseItems::kNone) return MoveOutcome::kKept;
   const std::uint32_t f = loose.Take(rung);
   loose.GiveBack(bin.ids[j]);
   bin.Replace(j, f);
-  return true;
+  return MoveOutcome::kTraded;
 }
 
-// Trades two randomly chosen bin items for the first loose item at least as
-// large as both together that fits.
-// REQUIRES: the bin holds at least two items.
-inline bool ReplaceTwoByOne(BinSlice bin, LooseItems& loose,
-                            EngineDraws& draws) {
-  if (loose.empty()) return false;
-  assert(bin.count >= 2);
+// Two for one: two randomly chosen bin items for the first loose item at
+// least as large as both together that fits.
+inline MoveOutcome ReplaceTwoByOne(BinSlice bin, LooseItems& loose,
+                                   EngineDraws& draws) {
   // No loose item is as large as any pair.
-  if (loose.FirstSize() < loose.smallest_pair()) return draws.Refuse(2);
+  if (loose.FirstSize() < loose.smallest_pair()) {
+    return MoveOutcome::kCannotTrade;
+  }
   const TwoPositions two = draws.PickTwo(bin.count);
   const double room = bin.room();
   const double w = bin.SizeAt(two.first) + bin.SizeAt(two.second);
-  if (room < 0) return false;
+  if (room < 0) return MoveOutcome::kKept;
   const LooseItems::Rung rung = loose.FirstAsLargeFitting(w, room);
-  if (rung == LooseItems::kNone) return false;
+  if (rung == LooseItems::kNone) return MoveOutcome::kKept;
   const std::uint32_t f = loose.Take(rung);
   loose.GiveBack(bin.ids[two.first]);
   loose.GiveBack(bin.ids[two.second]);
   bin.Remove(two.second);
   bin.Remove(two.first);
   bin.Add(f);
-  return true;
+  return MoveOutcome::kTraded;
 }
 
-// Trades three randomly chosen bin items for the largest loose item and the
-// first other one that, together at least as large as the three, fit.
-// REQUIRES: the bin holds at least three items.
-inline bool ReplaceThreeByTwo(BinSlice bin, LooseItems& loose,
-                              EngineDraws& draws) {
-  if (loose.size() < 2) return false;
-  assert(bin.count >= 3);
+// Three for two: three randomly chosen bin items for the largest loose item
+// and the first other one that, together at least as large as the three,
+// fit.
+inline MoveOutcome ReplaceThreeByTwo(BinSlice bin, LooseItems& loose,
+                                     EngineDraws& draws) {
   // Even the two largest loose items are smaller than any three items.
   if (loose.SecondSize() + loose.FirstSize() < loose.smallest_triple()) {
-    return draws.Refuse(3);
+    return MoveOutcome::kCannotTrade;
   }
   const ThreePositions three = draws.PickThree(bin.count);
   const double room = bin.room();
   const double w = bin.SizeAt(three.first) + bin.SizeAt(three.second) +
                    bin.SizeAt(three.third);
-  if (room < 0) return false;
+  if (room < 0) return MoveOutcome::kKept;
   const LooseItems::Rung rung = loose.PartnerOfFirstFitting(w, room);
-  if (rung == LooseItems::kNone) return false;
+  if (rung == LooseItems::kNone) return MoveOutcome::kKept;
   const std::uint32_t largest = loose.Take(loose.FirstRung());
   const std::uint32_t f = loose.Take(rung);
   loose.GiveBack(bin.ids[three.first]);
@@ -98,21 +136,71 @@ inline bool ReplaceThreeByTwo(BinSlice bin, LooseItems& loose,
   bin.Remove(three.first);
   bin.Add(largest);
   bin.Add(f);
-  return true;
+  return MoveOutcome::kTraded;
 }
 
-// Passes over the bins of `packing` (bin k's items start at starts[k] in its
-// ids; `sizes` gives item sizes by id) trying the three moves on each until
-// a whole pass changes nothing. Bins keep their count, their order and their
-// start; a bin that gives up more items than it takes ends before the next
-// one starts, and is put into `shrunk` (ascending, once each; the list is
-// cleared first). Settled bins are passed over with their draws taken;
-// `settled` holds the keys of every bin of `packing`, and keeps them up to
-// date. A pass after the first looks only at the bins the one before found
-// open, while the loose items reach no further: every other bin is as
-// settled as it was.
-void Improve(Packing& packing, const std::vector<std::uint32_t>& starts,
-             LooseItems& loose, ItemSizes sizes, EngineDraws& draws,
-             SettledBins& settled, std::vector<std::uint32_t>& shrunk);
+// What one pass of the local search met: the bins it found open, in order,
+// each with the settled bins it passed over before it, and those after the
+// last.
+struct PassRecord {
+  struct OpenBin {
+    std::uint32_t bin;
+    PassedOver before;
+  };
+  std::vector<OpenBin> open;
+  PassedOver after;
+};
+
+// The local search of a repair. It passes over the bins of a packing trying
+// the three moves on each until a whole pass changes nothing. Bins keep
+// their count, their order and their start; a bin that gives up more items
+// than it takes ends before the next one starts. Settled bins (see
+// SettledBins) are passed over with their draws taken; a pass after the
+// first looks only at the bins the one before found open, while the loose
+// items reach no further: every other bin is as settled as it was.
+//
+// A repair runs StartRepair, Improve, then, when first fit has put the
+// items still loose into bins, KeyPlaced, and EndRepair.
+class LocalSearch {
+ public:
+  // With `keep_keys` the keys of a packing's bins are handed back at the
+  // end of its repair, for the next one.
+  explicit LocalSearch(bool keep_keys) : keep_keys_(keep_keys) {}
+
+  // Starts the repair of `packing`, whose bins lie end to end and whose
+  // item sizes by id are `sizes`: takes the keys in `kept` when they are
+  // one per bin, else works them out.
+  void StartRepair(const Packing& packing, ItemSizes sizes,
+                   std::vector<BinKeys>& kept);
+  void Improve(Packing& packing, LooseItems& loose, EngineDraws& draws);
+  // Where each bin starts in the packing's ids during the repair.
+  std::vector<std::uint32_t>& starts() { return starts_; }
+  // The bins the last Improve left with fewer items, ascending, once each.
+  const std::vector<std::uint32_t>& shrunk() const { return shrunk_; }
+  // Works out again the keys of the bins first fit put items in: ids[i]
+  // into bin placed[i], for each i. Nothing when keys are not kept.
+  void KeyPlaced(const Packing& packing, const std::uint32_t* ids,
+                 const std::vector<std::uint32_t>& placed);
+  // Hands the keys of the packing's bins to `kept`, when they are kept.
+  void EndRepair(std::vector<BinKeys>& kept);
+  // Into `kept`, the keys of every bin of `packing`, at rest, when keys
+  // are kept; else `kept` is emptied.
+  void KeyAll(const Packing& packing, ItemSizes sizes,
+              std::vector<BinKeys>& kept);
+
+ private:
+  struct Pass;
+  void Visit(Pass& pass, std::size_t k);
+  void ScanFrom(Pass& pass, std::size_t k);
+  void Revisit(Pass& pass);
+  void LoadAhead(const Pass& pass, std::size_t i) const;
+
+  bool keep_keys_;
+  ItemSizes sizes_{};  // Of the packing under repair.
+  SettledBins settled_;  // The keys of the packing under repair.
+  std::vector<std::uint32_t> starts_, shrunk_;
+  PassRecord last_pass_, pass_;  // The last pass's, and the one under way.
+  std::vector<std::uint8_t> keyed_;  // Per bin: keyed since the first fit.
+};
 
 #endif  // QUARRIMEL_ENGINES_GA_LOCAL_SEARCH_H_

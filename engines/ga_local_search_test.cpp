@@ -15,6 +15,18 @@
 
 namespace {
 
+// The moves as a visit runs them (see Try): each returns whether it traded,
+// and takes its draws when it could not trade.
+bool OneForOne(BinSlice bin, LooseItems& loose, EngineDraws& draws) {
+  return Try(kOneForOne, ReplaceOne, bin, loose, draws);
+}
+bool TwoForOne(BinSlice bin, LooseItems& loose, EngineDraws& draws) {
+  return Try(kTwoForOne, ReplaceTwoByOne, bin, loose, draws);
+}
+bool ThreeForTwo(BinSlice bin, LooseItems& loose, EngineDraws& draws) {
+  return Try(kThreeForTwo, ReplaceThreeByTwo, bin, loose, draws);
+}
+
 // The loose items of `c` in a list for all of the case's items, so that it
 // knows their smallest size and the moves' early refusals come into play.
 LooseItems LooseOf(const RandomCase& c) {
@@ -67,15 +79,15 @@ void ExpectSameMove(Fast fast, Model model, std::size_t min_items) {
 }
 
 TEST(ReplaceMovesTest, ReplaceOneMatchesTheModel) {
-  ExpectSameMove(ReplaceOne, model::ReplaceOne, 1);
+  ExpectSameMove(OneForOne, model::ReplaceOne, 1);
 }
 
 TEST(ReplaceMovesTest, ReplaceTwoByOneMatchesTheModel) {
-  ExpectSameMove(ReplaceTwoByOne, model::ReplaceTwoByOne, 2);
+  ExpectSameMove(TwoForOne, model::ReplaceTwoByOne, 2);
 }
 
 TEST(ReplaceMovesTest, ReplaceThreeByTwoMatchesTheModel) {
-  ExpectSameMove(ReplaceThreeByTwo, model::ReplaceThreeByTwo, 3);
+  ExpectSameMove(ThreeForTwo, model::ReplaceThreeByTwo, 3);
 }
 
 // Every other round has many bins, so that a pass over them finds open bins
@@ -88,19 +100,18 @@ TEST(ReplaceMovesTest, ImproveMatchesTheModel) {
     RandomCase c = MakeCase(gen, many ? 120 : 12, many ? 40 : 15, false);
     std::vector<Bin> expected = c.bins;
     Packing block = PackingOf(c.bins, c.capacity);
-    std::vector<std::uint32_t> starts;
-    StartsOf(block, starts);
     LooseItems fast_loose = LooseOf(c);
     std::vector<Item*> model_loose = c.loose;
     const std::vector<Item*> all = AllItems(c);
     EngineDraws fast_draws(round);
     model::Draws model_draws(round);
-    SettledBins settled;
-    settled.Reset(block, starts, ById(all).table());
+    const ById by_id(all);
+    LocalSearch search(false);
+    std::vector<BinKeys> no_keys;
+    search.StartRepair(block, by_id.table(), no_keys);
     const std::vector<std::uint32_t> counts = block.counts;
-    std::vector<std::uint32_t> shrunk;
-    Improve(block, starts, fast_loose, ById(all).table(), fast_draws, settled,
-            shrunk);
+    search.Improve(block, fast_loose, fast_draws);
+    const std::vector<std::uint32_t>& shrunk = search.shrunk();
     std::vector<std::uint32_t> fewer;  // Bins left with fewer items.
     for (std::size_t k = 0; k < counts.size(); ++k) {
       if (block.counts[k] < counts[k]) {
@@ -108,7 +119,7 @@ TEST(ReplaceMovesTest, ImproveMatchesTheModel) {
       }
     }
     ASSERT_EQ(shrunk, fewer);
-    const std::vector<Bin> fast = BinsOf(block, all, &starts);
+    const std::vector<Bin> fast = BinsOf(block, all, &search.starts());
     model::Improve(expected, model_loose, model_draws);
     ASSERT_EQ(fast_draws.Draw(), model_draws.Draw());
     ASSERT_EQ(fast_loose.items(), model_loose);
@@ -163,7 +174,7 @@ TEST(ReplaceMovesTest, HandWorkedCases) {
                {"n12", 12}});
   const MoveCase cases[] = {
       {"one: an equal size is never swapped",
-       ReplaceOne,
+       OneForOne,
        {"n5"},
        10,
        {"m5"},
@@ -172,7 +183,7 @@ TEST(ReplaceMovesTest, HandWorkedCases) {
        5,
        "m5 "},
       {"one: the first larger item that fits",
-       ReplaceOne,
+       OneForOne,
        {"x3"},
        10,
        {"n12", "n9", "n8", "y3"},
@@ -181,7 +192,7 @@ TEST(ReplaceMovesTest, HandWorkedCases) {
        9,
        "n12 n8 x3 y3 "},
       {"one: a larger item that does not fit",
-       ReplaceOne,
+       OneForOne,
        {"x3"},
        10,
        {"n12"},
@@ -190,7 +201,7 @@ TEST(ReplaceMovesTest, HandWorkedCases) {
        3,
        "n12 "},
       {"two by one: an exactly equal item is taken",
-       ReplaceTwoByOne,
+       TwoForOne,
        {"x3", "n4"},
        10,
        {"n7"},
@@ -199,7 +210,7 @@ TEST(ReplaceMovesTest, HandWorkedCases) {
        7,
        "n4 x3 "},
       {"two by one: past one that overfills",
-       ReplaceTwoByOne,
+       TwoForOne,
        {"x3", "n4"},
        10,
        {"n12", "n9", "n5"},
@@ -209,7 +220,7 @@ TEST(ReplaceMovesTest, HandWorkedCases) {
        "n12 n5 n4 x3 "},
       // Smaller items would fit, but the pair is never traded for less.
       {"two by one: the scan stops below the pair",
-       ReplaceTwoByOne,
+       TwoForOne,
        {"x3", "n4"},
        20,
        {"n5", "m5"},
@@ -218,7 +229,7 @@ TEST(ReplaceMovesTest, HandWorkedCases) {
        7,
        "n5 m5 "},
       {"two by one: equal sizes go ahead",
-       ReplaceTwoByOne,
+       TwoForOne,
        {"x3", "y3"},
        10,
        {"n12", "n8"},
@@ -227,7 +238,7 @@ TEST(ReplaceMovesTest, HandWorkedCases) {
        8,
        "n12 y3 x3 "},
       {"three by two: a three-item bin gives all three",
-       ReplaceThreeByTwo,
+       ThreeForTwo,
        {"n1", "n2", "x3"},
        10,
        {"n5", "n4"},
@@ -238,7 +249,7 @@ TEST(ReplaceMovesTest, HandWorkedCases) {
       // The given-back items land among loose ones of their sizes: ahead
       // of an equal loose item, the later given back first.
       {"three by two: equal sizes go ahead",
-       ReplaceThreeByTwo,
+       ThreeForTwo,
        {"x3", "y3", "n1"},
        10,
        {"n5", "m5", "n4", "z3", "n2"},
@@ -247,7 +258,7 @@ TEST(ReplaceMovesTest, HandWorkedCases) {
        10,
        "n4 y3 x3 z3 n2 n1 "},
       {"three by two: one loose item is not enough",
-       ReplaceThreeByTwo,
+       ThreeForTwo,
        {"n1", "n2", "x3"},
        10,
        {"n9"},
@@ -256,7 +267,7 @@ TEST(ReplaceMovesTest, HandWorkedCases) {
        6,
        "n9 "},
       {"three by two: the pair must not overfill",
-       ReplaceThreeByTwo,
+       ThreeForTwo,
        {"n1", "n2", "x3"},
        10,
        {"n9", "n2"},
@@ -282,7 +293,7 @@ TEST(ReplaceMovesTest, ChangesKeepUsedAsTheMovesLeaveIt) {
   LooseItems loose(items.all());
   loose.Append(IdOf(items["c"]));
   EngineDraws draws(1);
-  ASSERT_TRUE(OnBlock(ReplaceOne, bin, loose, items.all(), draws));
+  ASSERT_TRUE(OnBlock(OneForOne, bin, loose, items.all(), draws));
   // Summing the bin again would give 0.8999999999999999 or
   // 0.7999999999999999.
   EXPECT_EQ(bin.used, bin.items[0] == items["c"] ? 0.9 : 0.8);
@@ -298,7 +309,7 @@ TEST(ReplaceMovesTest, QuickRefusalsLetExactSumsThrough) {
       {{"a3", 3}, {"b3", 3}, {"c3", 3}, {"e4", 4}, {"d5", 5}, {"f6", 6}});
   const MoveCase cases[] = {
       {"two by one: a loose item as large as the smallest pair",
-       ReplaceTwoByOne,
+       TwoForOne,
        {"a3", "b3"},
        10,
        {"f6"},
@@ -307,7 +318,7 @@ TEST(ReplaceMovesTest, QuickRefusalsLetExactSumsThrough) {
        6,
        "b3 a3 "},
       {"three by two: two loose items as large as the smallest triple",
-       ReplaceThreeByTwo,
+       ThreeForTwo,
        {"a3", "b3", "c3"},
        10,
        {"d5", "e4"},

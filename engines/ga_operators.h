@@ -13,8 +13,8 @@
 #include "engines/first_fit.h"
 #include "engines/ga_child_builder.h"
 #include "engines/ga_individual.h"
+#include "engines/ga_local_search.h"
 #include "engines/ga_random.h"
-#include "engines/ga_settled_bins.h"
 #include "engines/loose_items.h"
 #include "engines/packing.h"
 #include "input/item.h"
@@ -26,10 +26,10 @@ class GaOperators {
   // `items` are all the items the packings may hold; their ids must be
   // distinct (and are best small: tables are indexed by them). Every draw
   // of an operator comes from the generator the call is given. With
-  // `keep_keys`, every packing the operators build or repair carries the
+  // `keep_keys`, every individual the operators build or repair carries the
   // keys of its bins (see SettledBins), so that a repair works out only
   // those of the bins that changed; without, each repair works out all of
-  // them, and packings take 8 bytes a bin less.
+  // them, and individuals take 8 bytes a bin less.
   explicit GaOperators(const std::vector<Item*>& items, bool keep_keys = true);
 
   // Builds two children from parents p1 and p2 and puts them into c1 and c2
@@ -42,14 +42,14 @@ class GaOperators {
   // REQUIRES: both parents hold at least two bins.
   void Crossover(const Individual& p1, const Individual& p2, Individual& c1,
                  Individual& c2, EngineDraws& draws);
-  // Dissolves one random bin of `bins` and reinserts its items.
-  void Mutate(Packing& bins, EngineDraws& draws);
-  // Improve(), then first fit of what is still loose, in its order. Leaves
-  // `loose` empty and the bins end to end. A packing that carries keys must
-  // carry those of its bins as they are.
-  void Reinsert(Packing& bins, LooseItems& loose, EngineDraws& draws);
-  // First fit of `items`, in order, into `bins`.
-  void FirstFit(Packing& bins, const std::vector<Item*>& items);
+  // Dissolves one random bin of `individual` and reinserts its items.
+  void Mutate(Individual& individual, EngineDraws& draws);
+  // The repair: the local search, then first fit of what is still loose,
+  // in its order. Leaves `loose` empty and the bins end to end. An
+  // individual that carries keys must carry those of its bins as they are.
+  void Reinsert(Individual& individual, LooseItems& loose, EngineDraws& draws);
+  // First fit of `items`, in order, into the bins of `individual`.
+  void FirstFit(Individual& individual, const std::vector<Item*>& items);
 
   // Item sizes by id.
   ItemSizes sizes() const { return loose_.sizes(); }
@@ -60,27 +60,21 @@ class GaOperators {
     std::size_t last;
   };
   static Section DrawSection(std::size_t bin_count, EngineDraws& draws);
-  void BuildChild(const Packing& receiver, const Packing& donor,
-                  Section donated, std::size_t insert_at, Packing& child,
+  void BuildChild(const Individual& receiver, const Individual& donor,
+                  Section donated, std::size_t insert_at, Individual& child,
                   EngineDraws& draws);
-  // Puts the keys of every bin of `bins` into settled_.
-  void LendKeys(Packing& bins);
-  // Works out again the keys of the bins the last first fit put items in.
-  void UpdatePlacedKeys(Packing& bins);
 
   bool keep_keys_;
   std::vector<Item*> items_;  // Items by id, for the first fit of a list.
   FirstFitter first_fit_;
   LooseItems loose_;  // Of the packing being repaired.
   ChildBuilder child_;
-  // Working storage: bin starts of the packing being repaired, loose ids in
-  // order, and the children under construction (after a swap they hold the
-  // storage of replaced children, for reuse).
-  std::vector<std::uint32_t> starts_, loose_ids_;
-  std::vector<std::uint32_t> shrunk_;  // The bins a repair's search shrank.
-  SettledBins settled_;
-  std::vector<std::uint8_t> keyed_;  // Per bin: keyed since the first fit.
-  Packing first_child_, second_child_;
+  LocalSearch search_;
+  // Working storage: loose ids in order, and the children under
+  // construction (after a swap they hold the storage of replaced children,
+  // for reuse).
+  std::vector<std::uint32_t> loose_ids_;
+  Individual first_child_, second_child_;
 };
 
 #endif  // QUARRIMEL_ENGINES_GA_OPERATORS_H_

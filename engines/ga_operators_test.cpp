@@ -26,12 +26,12 @@ struct OperatorRound {
         all(AllItems(c)),
         draws(round),
         operators(all),
-        bins(PackingOf(c.bins, c.capacity)) {}
+        individual(IndividualOf(c.bins, c.capacity)) {}
   RandomCase c;
   const std::vector<Item*> all;
   EngineDraws draws;
   GaOperators operators;
-  Packing bins;
+  Individual individual;
 };
 
 TEST(ReinsertTest, LeavesNoLooseItemAndNoOverfullBin) {
@@ -43,8 +43,8 @@ TEST(ReinsertTest, LeavesNoLooseItemAndNoOverfullBin) {
     const std::vector<Item*>& all = r.all;
     LooseItems loose(all);
     for (Item* item : c.loose) loose.Append(IdOf(item));
-    Packing& bins = r.bins;
-    r.operators.Reinsert(bins, loose, r.draws);
+    const Packing& bins = r.individual.bins;
+    r.operators.Reinsert(r.individual, loose, r.draws);
     EXPECT_TRUE(loose.empty());
     const std::vector<Bin> after = BinsOf(bins, all);
     ASSERT_EQ(bins.ids.size(), all.size());
@@ -68,9 +68,10 @@ TEST(MutateTest, DissolvesABinAndRepacksItsItems) {
   for (unsigned round = 0; round < 300; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     OperatorRound r(gen, round, 0);
-    r.operators.Mutate(r.bins, r.draws);
-    ASSERT_EQ(r.bins.ids.size(), r.all.size());
-    ASSERT_EQ(CheckPackingUpToRounding(BinsOf(r.bins, r.all), r.all), "");
+    r.operators.Mutate(r.individual, r.draws);
+    const Packing& bins = r.individual.bins;
+    ASSERT_EQ(bins.ids.size(), r.all.size());
+    ASSERT_EQ(CheckPackingUpToRounding(BinsOf(bins, r.all), r.all), "");
   }
 }
 
@@ -167,8 +168,8 @@ TEST(CrossoverTest, OneOperatorObjectKeepsEveryChildWhole) {
   const std::vector<Item*>& all = items.all();
   std::vector<Bin> bins;
   model::FirstFit(bins, all, kCapacity);
-  Individual p1{PackingOf(bins, kCapacity), 0};
-  Individual p2{PackingOf({bins.rbegin(), bins.rend()}, kCapacity), 0};
+  const Individual p1 = IndividualOf(bins, kCapacity);
+  const Individual p2 = IndividualOf({bins.rbegin(), bins.rend()}, kCapacity);
   EngineDraws draws(3);
   GaOperators operators(all);
   for (int child = 0; child < kChildren; child += 2) {
@@ -183,12 +184,14 @@ TEST(CrossoverTest, OneOperatorObjectKeepsEveryChildWhole) {
 
 }  // namespace
 
-// ---- Keys carried by the packings ------------------------------------------
+// ---- Keys carried by the individuals ---------------------------------------
 
-// Keys a packing carries must be those its bins have now: a stale key could
-// pass over a bin that can trade, and the run would part from the algorithm.
-void ExpectKeysOfItsBins(const Packing& packing, ItemSizes sizes) {
-  ASSERT_TRUE(packing.carries_keys());
+// Keys an individual carries must be those its bins have now: a stale key
+// could pass over a bin that can trade, and the run would part from the
+// algorithm.
+void ExpectKeysOfItsBins(const Individual& individual, ItemSizes sizes) {
+  ASSERT_TRUE(individual.carries_keys());
+  const Packing& packing = individual.bins;
   std::vector<std::uint32_t> starts;
   StartsOf(packing, starts);
   SettledBins fresh;
@@ -196,13 +199,13 @@ void ExpectKeysOfItsBins(const Packing& packing, ItemSizes sizes) {
   std::vector<BinKeys> keys;
   fresh.Swap(keys);
   for (std::size_t k = 0; k < packing.size(); ++k) {
-    ASSERT_EQ(packing.keys[k].one, keys[k].one) << "bin " << k;
-    ASSERT_EQ(packing.keys[k].three, keys[k].three) << "bin " << k;
+    ASSERT_EQ(individual.keys[k].one, keys[k].one) << "bin " << k;
+    ASSERT_EQ(individual.keys[k].three, keys[k].three) << "bin " << k;
   }
 }
 
 // A small population bred by crossover and mutation, twice from the same
-// seed: once with the keys kept in the packings, once worked out for each
+// seed: once with the keys kept in the individuals, once worked out for each
 // repair. The packings must be the same, and the kept keys those of the bins.
 void BreedWithAndWithoutKeys(const RandomCase& c, unsigned seed,
                              std::mt19937& gen) {
@@ -215,8 +218,8 @@ void BreedWithAndWithoutKeys(const RandomCase& c, unsigned seed,
     std::vector<Item*> order = all;
     std::shuffle(order.begin(), order.end(), gen);
     with_keys[i].bins.capacity = without[i].bins.capacity = c.capacity;
-    kept.FirstFit(with_keys[i].bins, order);
-    plain.FirstFit(without[i].bins, order);
+    kept.FirstFit(with_keys[i], order);
+    plain.FirstFit(without[i], order);
   }
   for (int step = 0; step < 30; ++step) {
     const auto pick = [&gen] {
@@ -228,11 +231,11 @@ void BreedWithAndWithoutKeys(const RandomCase& c, unsigned seed,
                    kept_draws);
     plain.Crossover(without[a], without[b], without[x], without[y],
                     plain_draws);
-    kept.Mutate(with_keys[x].bins, kept_draws);
-    plain.Mutate(without[x].bins, plain_draws);
+    kept.Mutate(with_keys[x], kept_draws);
+    plain.Mutate(without[x], plain_draws);
     for (std::size_t i = 0; i < with_keys.size(); ++i) {
-      ExpectKeysOfItsBins(with_keys[i].bins, by_id.table());
-      ASSERT_TRUE(without[i].bins.keys.empty());
+      ExpectKeysOfItsBins(with_keys[i], by_id.table());
+      ASSERT_TRUE(without[i].keys.empty());
       ASSERT_EQ(Names(with_keys[i].bins, all), Names(without[i].bins, all));
     }
   }

@@ -154,17 +154,16 @@ bool AnyOpen(const BinKeys* keys, Floats4 reach) {
   return (lanes[0] | lanes[1] | lanes[2] | lanes[3]) != 0;
 }
 
-// Adds the draws of the kBlock settled bins whose counts start at `counts`
-// to the lanes of `draws` and `triples`: 0, 1, 3 and 6 draws for 0, 1, 2 and
-// 3 or more items, as OwedDraws::Add.
-void AddBlock(const std::uint32_t* counts, Counts4& draws, Counts4& triples) {
+// Adds the kBlock settled bins whose counts start at `counts` to the lanes
+// of `more_than`, as PassedOver::Add does one bin.
+void AddBlock(const std::uint32_t* counts,
+              Counts4 (&more_than)[PassedOver::kMostOut]) {
   for (std::size_t j = 0; j < kBlock; j += 4) {
     const Counts4 count = Load<Counts4>(counts + j);
     // Comparisons give -1 where true: subtracting them counts.
-    const Counts4 one = (Counts4)(count >= 1u), two = (Counts4)(count >= 2u);
-    const Counts4 three = (Counts4)(count >= 3u);
-    draws -= one + two + two + three + three + three;
-    triples -= three;
+    for (std::uint32_t i = 0; i < PassedOver::kMostOut; ++i) {
+      more_than[i] -= (Counts4)(count > i);
+    }
   }
 }
 
@@ -172,31 +171,30 @@ void AddBlock(const std::uint32_t* counts, Counts4& draws, Counts4& triples) {
 
 std::size_t SettledBins::NextOpen(std::size_t from, const LooseReach& reach,
                                   const std::uint32_t* counts,
-                                  OwedDraws& owed) const {
+                                  PassedOver& passed) const {
   const std::size_t bins = keys_.size();
   // Without loose items no move draws or trades.
   if (reach.count == 0) return bins;
   const float largest = reach.largest, largest_two = reach.largest_two;
-  // Added up in a local: through `owed`, each bin would wait for the last
+  // Counted in a local: through `passed`, each bin would wait for the last
   // one's store.
-  OwedDraws run;
+  PassedOver run;
   std::size_t k = from;
   // Most bins are settled: a block of them is passed over with one test of
-  // all its keys, and its draws are added up side by side.
+  // all its keys, and counted side by side.
   const Floats4 reach4 = {largest, largest_two, largest, largest_two};
-  Counts4 draws = {}, triples = {};
+  Counts4 more_than[PassedOver::kMostOut] = {};
   while (k + kBlock <= bins && !AnyOpen(&keys_[k], reach4)) {
-    AddBlock(counts + k, draws, triples);
+    AddBlock(counts + k, more_than);
     k += kBlock;
   }
-  for (int lane = 0; lane < 4; ++lane) {
-    run.with_two_loose += draws[lane];
-    run.triples += triples[lane];
+  for (std::uint32_t i = 0; i < PassedOver::kMostOut; ++i) {
+    for (int lane = 0; lane < 4; ++lane) run.more_than[i] += more_than[i][lane];
   }
   for (; k < bins; ++k) {
     if (keys_[k].one <= largest || keys_[k].three <= largest_two) break;
     run.Add(counts[k]);
   }
-  owed.Add(run);
+  passed.Add(run);
   return k;
 }

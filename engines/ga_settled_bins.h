@@ -20,6 +20,14 @@
 #include "engines/loose_items.h"
 #include "engines/packing.h"
 
+// Two sizes per bin that tell the repair's local search at once whether any
+// of its moves could trade on the bin: the least loose item that could
+// replace one or two of its items, and the least sum of two that could
+// replace three. Kept as floats rounded down (see RoundedDown).
+struct BinKeys {
+  float one, three;
+};
+
 // Lower bounds of what the moves can draw from one bin: its smallest item,
 // the smallest sum of two of its items, and the smallest sum of three in any
 // of the orders the moves may add them (rounding makes the order matter).
@@ -81,41 +89,22 @@ struct LooseReach {
   float largest_two;
 };
 
-// The draws the moves would take from a run of settled bins, kept so that
-// they can be worked out for whatever items are loose when the run is
-// passed over again: three for two draws only with two items loose.
-struct OwedDraws {
-  std::uint64_t with_two_loose = 0;  // With two or more items loose.
-  std::uint32_t triples = 0;         // Bins of three or more items.
+// The settled bins a pass went over, counted by what the moves could draw
+// from them: a move draws one position of the bin for each item it would
+// trade away, and is tried only on a bin of at least that many items. The
+// draws are worked out from these counts for whatever items are loose when
+// the bins are passed over (see LocalSearch).
+struct PassedOver {
+  static constexpr std::uint32_t kMostOut = 3;  // Items a move trades away.
+  // [i]: the bins of more than i items.
+  std::uint32_t more_than[kMostOut] = {};
 
-  // Adds a bin of `count` items: one position per item each move would
-  // trade away, each move drawing only when the bin is large enough for it.
   void Add(std::uint32_t count) {
-    static constexpr std::uint8_t kDraws[4] = {0, 1, 3, 6};
-    with_two_loose += kDraws[count < 3 ? count : 3];
-    triples += count >= 3;
+    for (std::uint32_t i = 0; i < kMostOut; ++i) more_than[i] += count > i;
   }
-  void Add(const OwedDraws& run) {
-    with_two_loose += run.with_two_loose;
-    triples += run.triples;
+  void Add(const PassedOver& run) {
+    for (std::uint32_t i = 0; i < kMostOut; ++i) more_than[i] += run.more_than[i];
   }
-  // Without loose items no move draws.
-  std::uint64_t For(const LooseReach& reach) const {
-    if (reach.count == 0) return 0;
-    return reach.count >= 2 ? with_two_loose : with_two_loose - 3u * triples;
-  }
-};
-
-// What one pass of the local search met: the bins it found open, in order,
-// each with the settled bins it passed over before it, and those after the
-// last.
-struct PassRecord {
-  struct OpenBin {
-    std::uint32_t bin;
-    OwedDraws before;
-  };
-  std::vector<OpenBin> open;
-  OwedDraws after;
 };
 
 // The bins of one packing during one repair, each as two keys that tell at
@@ -144,9 +133,9 @@ class SettledBins {
               const std::vector<std::uint32_t>& starts, ItemSizes sizes);
   // The first bin from `from` on that is open to `reach`, or the bin count
   // when none is (at once when no item is loose). Adds each settled bin
-  // passed over to `owed`.
+  // passed over, whose item count is in `counts`, to `passed`.
   std::size_t NextOpen(std::size_t from, const LooseReach& reach,
-                       const std::uint32_t* counts, OwedDraws& owed) const;
+                       const std::uint32_t* counts, PassedOver& passed) const;
   const BinKeys& keys(std::size_t bin) const { return keys_[bin]; }
   // Asks for bin `bin`'s keys to be loaded into cache.
   void LoadAhead(std::size_t bin) const { __builtin_prefetch(&keys_[bin]); }
@@ -154,16 +143,6 @@ class SettledBins {
     return reach.count > 0 && (keys_[bin].one <= reach.largest ||
                                keys_[bin].three <= reach.largest_two);
   }
-
-  // Working storage of the passes: what the last one met, and the record of
-  // the one under way, which becomes the last at EndPass().
-  const PassRecord& last_pass() const { return last_pass_; }
-  PassRecord& StartPass() {
-    pass_.open.clear();
-    pass_.after = {};
-    return pass_;
-  }
-  void EndPass() { std::swap(pass_, last_pass_); }
 
  private:
   // A bin's smallest sizes, known in the repair numbered `repair`.
@@ -174,7 +153,6 @@ class SettledBins {
   std::vector<BinKeys> keys_;
   std::vector<Known> known_;
   std::uint32_t repair_ = 0;  // Numbers the repairs; 0 is none.
-  PassRecord pass_, last_pass_;
 };
 
 #endif  // QUARRIMEL_ENGINES_GA_SETTLED_BINS_H_

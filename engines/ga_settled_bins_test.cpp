@@ -89,10 +89,9 @@ bool RunMoves(Bin& bin, LooseItems& loose, const std::vector<Item*>& all,
   const ById by_id(all);
   const BinSlice slice{packing.ids.data(), packing.counts[0], packing.used[0],
                        packing.capacity, by_id.table()};
-  bool changed = false;
-  if (slice.count >= 3) changed |= ReplaceThreeByTwo(slice, loose, draws);
-  if (slice.count >= 2) changed |= ReplaceTwoByOne(slice, loose, draws);
-  if (slice.count >= 1) changed |= ReplaceOne(slice, loose, draws);
+  bool changed = Try(kThreeForTwo, ReplaceThreeByTwo, slice, loose, draws);
+  changed |= Try(kTwoForOne, ReplaceTwoByOne, slice, loose, draws);
+  changed |= Try(kOneForOne, ReplaceOne, slice, loose, draws);
   bin = BinsOf(packing, all)[0];
   return changed;
 }
@@ -113,10 +112,10 @@ Verdict Judge(const Bin& bin, const LooseItems& loose,
   SettledBins settled;
   settled.Reset(packing, starts, by_id.table());
   const LooseReach reach(loose);
-  OwedDraws owed;
+  PassedOver passed;
   const std::size_t open =
-      settled.NextOpen(0, reach, packing.counts.data(), owed);
-  return {open == 1, owed.For(reach)};
+      settled.NextOpen(0, reach, packing.counts.data(), passed);
+  return {open == 1, DrawsOf(passed, reach.count)};
 }
 
 // A bin the settling test passes over must be one that no draw changes, and
@@ -237,17 +236,18 @@ TEST(SettledBinsTest, StopsAtTheFirstOpenBinAndSeesChanges) {
   // Bin 0 is settled and owes 1 + 2 draws; bin 1 takes the 6 for its 2.
   // Bin 2 is settled and owes 1 + 2 + 3 draws; bin 3 is open.
   for (const Step& step : {Step{0, 1, 3}, Step{2, 3, 6}}) {
-    OwedDraws owed;
-    EXPECT_EQ(settled.NextOpen(step.from, reach, packing.counts.data(), owed),
-              step.open);
-    EXPECT_EQ(owed.For(reach), step.owed);
+    PassedOver passed;
+    EXPECT_EQ(
+        settled.NextOpen(step.from, reach, packing.counts.data(), passed),
+        step.open);
+    EXPECT_EQ(DrawsOf(passed, reach.count), step.owed);
   }
   // Bin 1 full with its 2: nothing loose is larger, and it is settled.
   packing.used[1] = 10;
   settled.Update(1, packing, starts, loose.sizes());
-  OwedDraws owed;
-  EXPECT_EQ(settled.NextOpen(0, reach, packing.counts.data(), owed), 3u);
-  EXPECT_EQ(owed.For(reach), 3u + 1u + 6u);
+  PassedOver passed;
+  EXPECT_EQ(settled.NextOpen(0, reach, packing.counts.data(), passed), 3u);
+  EXPECT_EQ(DrawsOf(passed, reach.count), 3u + 1u + 6u);
 }
 
 // Many bins, few of them open to a few loose items: the search passes over
@@ -268,18 +268,19 @@ TEST(SettledBinsTest, NextOpenFollowsTheBinsOneByOne) {
     settled.Reset(packing, starts, ById(all).table());
     const LooseReach reach(loose);
     for (std::size_t from = 0; from <= packing.size(); from += 1 + gen() % 9) {
-      OwedDraws owed, expected_owed;
+      PassedOver passed, expected_passed;
       std::size_t expected = from;
       while (expected < packing.size() && !settled.IsOpen(expected, reach)) {
-        expected_owed.Add(packing.counts[expected++]);
+        expected_passed.Add(packing.counts[expected++]);
       }
       if (reach.count == 0) expected = packing.size();
-      ASSERT_EQ(settled.NextOpen(from, reach, packing.counts.data(), owed),
+      ASSERT_EQ(settled.NextOpen(from, reach, packing.counts.data(), passed),
                 expected)
           << "from " << from;
       if (reach.count == 0) continue;
-      ASSERT_EQ(owed.with_two_loose, expected_owed.with_two_loose);
-      ASSERT_EQ(owed.triples, expected_owed.triples);
+      for (std::uint32_t i = 0; i < PassedOver::kMostOut; ++i) {
+        ASSERT_EQ(passed.more_than[i], expected_passed.more_than[i]) << i;
+      }
     }
   }
 }

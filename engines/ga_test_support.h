@@ -186,7 +186,10 @@ inline Bin FilledBin(double capacity, double used, std::size_t items) {
 
 inline Individual IndividualOf(const std::vector<Bin>& bins, double capacity,
                                double fitness = 0) {
-  return Individual{PackingOf(bins, capacity), fitness};
+  Individual individual;
+  individual.bins = PackingOf(bins, capacity);
+  individual.fitness = fitness;
+  return individual;
 }
 
 // An individual of bins of capacity 10 with the given fitness.

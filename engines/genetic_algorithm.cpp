@@ -140,7 +140,7 @@ bool GeneticAlgorithm::InitialPopulation() {
     // Each shuffle starts from the order the previous one left.
     for (std::size_t j = 0; j < n; ++j)
       std::swap(items[j], items[draws_.RandomIndex(n)]);
-    operators_.FirstFit(population_.back().bins, items);
+    operators_.FirstFit(population_.back(), items);
     if (Evaluate(population_.back())) return true;
   }
   return false;
@@ -208,10 +208,10 @@ bool GeneticAlgorithm::CrossoverStep() {
   operators_.Crossover(population_[w1], population_[w2], population_[l1],
                        population_[l2], draws_);
   if (draws_.Chance(params.ga_mutation_prob)) {
-    operators_.Mutate(population_[l1].bins, draws_);
+    operators_.Mutate(population_[l1], draws_);
   }
   if (draws_.Chance(params.ga_mutation_prob)) {
-    operators_.Mutate(population_[l2].bins, draws_);
+    operators_.Mutate(population_[l2], draws_);
   }
   if (Evaluate(population_[l1])) return true;
   if (Evaluate(population_[l2])) return true;
@@ -262,7 +262,7 @@ bool GeneticAlgorithm::CopyStep() {
 }
 
 bool GeneticAlgorithm::MutateAndEvaluate(std::size_t position) {
-  operators_.Mutate(population_[position].bins, draws_);
+  operators_.Mutate(population_[position], draws_);
   return Evaluate(population_[position]);
 }
 

@@ -40,7 +40,7 @@ class CoutCapture {
 void SetFitness(GeneticAlgorithm& ga, const std::vector<double>& fitness) {
   ga.TEST_population().clear();
   for (double value : fitness)
-    ga.TEST_population().push_back(Individual{{}, value});
+    ga.TEST_population().push_back(Individual{{}, {}, value});
 }
 
 TEST(GeneticAlgorithmTest, TournamentOfTwo) {

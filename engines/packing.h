@@ -14,14 +14,6 @@
 #include <limits>
 #include <vector>
 
-// Two sizes per bin that tell the repair's local search at once whether any
-// of its moves could trade on the bin: the least loose item that could
-// replace one or two of its items, and the least sum of two that could
-// replace three. Kept as floats rounded down (see SettledBins).
-struct BinKeys {
-  float one, three;
-};
-
 // Item sizes by id, read through each id's rank among the distinct sizes
 // of all the items. The moves read the size of every item they draw, from
 // anywhere in the table: ranks take half the memory of sizes by id, and the
@@ -50,18 +42,14 @@ struct Packing {
   std::vector<double> used;           // Per bin: the filled size.
   std::vector<std::uint32_t> counts;  // Per bin: the item count.
   double capacity = 0;                // Of every bin.
-  // Per bin, its keys; or empty, when the packing does not carry them.
-  std::vector<BinKeys> keys;
 
   std::size_t size() const { return used.size(); }  // The bin count.
   bool empty() const { return used.empty(); }
-  bool carries_keys() const { return keys.size() == used.size(); }
   double room(std::size_t bin) const { return capacity - used[bin]; }
   void clear() {
     ids.clear();
     used.clear();
     counts.clear();
-    keys.clear();
   }
   // Adds a bin of the `count` ids from `first`, filled to `fill`.
   void AddBin(const std::uint32_t* first, std::uint32_t count, double fill) {
