@@ -107,8 +107,8 @@ void LocalSearch::Visit(Pass& pass, std::size_t k) {
                      sizes_,
                      settled_.Smallest(k)};
   bool fewer = false;
-  if (!TryMoves(bin, settled_.keys(k).three, pass.reach, pass.loose,
-                pass.draws, fewer)) {
+  if (!TryMoves(bin, settled_.keys(k).three, pass.reach, pass.loose, pass.draws,
+                fewer)) {
     return;
   }
   pass.changed = true;

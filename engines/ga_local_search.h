@@ -196,10 +196,10 @@ class LocalSearch {
   void LoadAhead(const Pass& pass, std::size_t i) const;
 
   bool keep_keys_;
-  ItemSizes sizes_{};  // Of the packing under repair.
+  ItemSizes sizes_{};    // Of the packing under repair.
   SettledBins settled_;  // The keys of the packing under repair.
   std::vector<std::uint32_t> starts_, shrunk_;
-  PassRecord last_pass_, pass_;  // The last pass's, and the one under way.
+  PassRecord last_pass_, pass_;      // The last pass's, and the one under way.
   std::vector<std::uint8_t> keyed_;  // Per bin: keyed since the first fit.
 };
 

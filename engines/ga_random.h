@@ -63,13 +63,6 @@ class EngineDraws {
   // draw is the one it would be.
   void Skip(std::uint64_t count) { generator_.Skip(count); }
 
-  // The refusal of a move that no draw could make succeed: it takes the
-  // `count` draws the move would have made, and returns false.
-  bool Refuse(int count) {
-    Skip(count);
-    return false;
-  }
-
   // One draw, scaled to 0..n-1.
   // REQUIRES: n >= 1.
   std::size_t RandomIndex(std::size_t n) { return ScaleIndex(n, Draw()); }

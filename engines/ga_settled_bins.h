@@ -103,7 +103,8 @@ struct PassedOver {
     for (std::uint32_t i = 0; i < kMostOut; ++i) more_than[i] += count > i;
   }
   void Add(const PassedOver& run) {
-    for (std::uint32_t i = 0; i < kMostOut; ++i) more_than[i] += run.more_than[i];
+    for (std::uint32_t i = 0; i < kMostOut; ++i)
+      more_than[i] += run.more_than[i];
   }
 };
 

@@ -237,9 +237,8 @@ TEST(SettledBinsTest, StopsAtTheFirstOpenBinAndSeesChanges) {
   // Bin 2 is settled and owes 1 + 2 + 3 draws; bin 3 is open.
   for (const Step& step : {Step{0, 1, 3}, Step{2, 3, 6}}) {
     PassedOver passed;
-    EXPECT_EQ(
-        settled.NextOpen(step.from, reach, packing.counts.data(), passed),
-        step.open);
+    EXPECT_EQ(settled.NextOpen(step.from, reach, packing.counts.data(), passed),
+              step.open);
     EXPECT_EQ(DrawsOf(passed, reach.count), step.owed);
   }
   // Bin 1 full with its 2: nothing loose is larger, and it is settled.

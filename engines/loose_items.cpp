@@ -2,38 +2,29 @@
 #include "engines/loose_items.h"
 
 #include <cassert>
+#include <utility>
 
-LooseItems::LooseItems(const std::vector<Item*>& all, std::size_t listed_limit)
-    : listed_limit_(listed_limit) {
-  std::size_t ids = 0;
-  for (const Item* item : all) ids = std::max(ids, item->id + 1);
-  rung_.assign(ids, 0);
-  item_.assign(ids, nullptr);
-  next_.assign(ids, kEnd);
-  std::vector<Item*> by_size(all);
-  std::stable_sort(by_size.begin(), by_size.end(), BySizeDescending);
-  for (Item* item : by_size) {
-    if (sizes_.empty() || sizes_.back() != item->size) {
-      sizes_.push_back(item->size);
-    }
-    rung_[item->id] = static_cast<std::uint32_t>(sizes_.size() - 1);
-    item_[item->id] = item;
-  }
-  head_.assign(sizes_.size(), kEnd);
-  tail_.assign(sizes_.size(), kEnd);
-  count_.assign(sizes_.size(), 0);
-  nonempty_ = RungSet(static_cast<std::uint32_t>(sizes_.size()));
-  if (sizes_.size() > listed_limit_) guide_ = SizeGuide(sizes_);
-  if (!sizes_.empty()) {
-    smallest_ = sizes_.back();
-    smallest_pair_ = smallest_ + smallest_;
-    smallest_triple_ = smallest_ + smallest_ + smallest_;
-  }
+LooseItems::LooseItems(std::shared_ptr<const ItemSizeTable> table,
+                       std::size_t listed_limit)
+    : table_(std::move(table)),
+      sizes_(table_->by_rank().data()),
+      rungs_(static_cast<std::uint32_t>(table_->by_rank().size())),
+      rung_(table_->sizes().rank),
+      smallest_(table_->smallest()),
+      smallest_pair_(table_->smallest_pair()),
+      smallest_triple_(table_->smallest_triple()),
+      head_(rungs_, kEnd),
+      tail_(rungs_, kEnd),
+      count_(rungs_, 0),
+      next_(table_->ids(), kEnd),
+      nonempty_(rungs_),
+      listed_(listed_limit) {
+  if (rungs_ > listed_limit) guide_ = SizeGuide(table_->by_rank());
 }
 
 LooseItems::Rung LooseItems::SecondRung() const {
   if (count_[first_] >= 2) return first_;
-  if (listed_) return listed_rungs_.size() >= 2 ? listed_rungs_[1] : kNone;
+  if (listed_.listed()) return listed_.size() >= 2 ? listed_[1] : kNone;
   return nonempty_.FindFrom(first_ + 1);
 }
 
@@ -41,7 +32,7 @@ void LooseItems::Added(Rung rung) {
   if (count_[rung]++ == 0) {
     nonempty_.Insert(rung);
     ++held_;
-    if (listed_) List(rung);
+    listed_.Held(rung, sizes_[rung], held_);
     if (first_ == kNone || rung < first_) first_ = rung;
   }
   ++size_;
@@ -52,52 +43,18 @@ void LooseItems::Taken(Rung rung) {
   if (--count_[rung] == 0) {
     nonempty_.Erase(rung);
     --held_;
-    if (listed_) {
-      Unlist(rung);
-    } else if (held_ <= listed_limit_ / 2) {
-      Relist();
-    }
+    listed_.Emptied(rung, held_, nonempty_, sizes_);
     if (rung == first_) {
-      first_ = listed_ ? (listed_rungs_.empty() ? kNone : listed_rungs_[0])
-                       : nonempty_.FindFrom(rung);
+      first_ = listed_.listed() ? (listed_.size() == 0 ? kNone : listed_[0])
+                                : nonempty_.FindFrom(rung);
     }
   }
   --size_;
   second_ = kStale;
 }
 
-void LooseItems::List(Rung rung) {
-  if (held_ > listed_limit_) {
-    listed_ = false;
-    listed_rungs_.clear();
-    listed_sizes_.clear();
-    return;
-  }
-  const auto at =
-      std::lower_bound(listed_rungs_.begin(), listed_rungs_.end(), rung);
-  listed_sizes_.insert(listed_sizes_.begin() + (at - listed_rungs_.begin()),
-                       sizes_[rung]);
-  listed_rungs_.insert(at, rung);
-}
-
-void LooseItems::Unlist(Rung rung) {
-  const auto at =
-      std::lower_bound(listed_rungs_.begin(), listed_rungs_.end(), rung);
-  listed_sizes_.erase(listed_sizes_.begin() + (at - listed_rungs_.begin()));
-  listed_rungs_.erase(at);
-}
-
-void LooseItems::Relist() {
-  for (Rung rung = nonempty_.First(); rung != kNone;
-       rung = nonempty_.FindFrom(rung + 1)) {
-    listed_rungs_.push_back(rung);
-    listed_sizes_.push_back(sizes_[rung]);
-  }
-  listed_ = true;
-}
-
 void LooseItems::Append(std::uint32_t id) {
-  assert(id < item_.size() && item_[id] != nullptr);
+  assert(id < table_->ids() && table_->item(id) != nullptr);
   const Rung rung = rung_[id];
   next_[id] = kEnd;
   if (count_[rung] == 0) {
@@ -110,17 +67,13 @@ void LooseItems::Append(std::uint32_t id) {
 }
 
 void LooseItems::AppendAll(const std::uint32_t* ids, std::size_t count) {
-  if (listed_ && count > 1) {
-    listed_ = false;
-    listed_rungs_.clear();
-    listed_sizes_.clear();
-  }
+  if (count > 1) listed_.Drop();
   for (std::size_t i = 0; i < count; ++i) Append(ids[i]);
-  if (!listed_ && held_ <= listed_limit_) Relist();
+  listed_.Relist(held_, nonempty_, sizes_);
 }
 
 void LooseItems::GiveBack(std::uint32_t id) {
-  assert(id < item_.size() && item_[id] != nullptr);
+  assert(id < table_->ids() && table_->item(id) != nullptr);
   const Rung rung = rung_[id];
   next_[id] = head_[rung];
   head_[rung] = id;
@@ -138,8 +91,10 @@ std::uint32_t LooseItems::Take(Rung rung) {
 
 void LooseItems::clear() {
   ForEachHeldRung([this](Rung rung) { count_[rung] = 0; });
-  if (listed_) {
-    for (Rung rung : listed_rungs_) nonempty_.Erase(rung);
+  if (listed_.listed()) {
+    for (std::size_t i = 0; i < listed_.size(); ++i) {
+      nonempty_.Erase(listed_[i]);
+    }
   } else {
     // Thousands of rungs hold items: a pass over every word of the set
     // costs less than erasing them one by one.
@@ -147,9 +102,7 @@ void LooseItems::clear() {
   }
   size_ = 0;
   held_ = 0;
-  listed_rungs_.clear();
-  listed_sizes_.clear();
-  listed_ = true;
+  listed_.Clear();
   first_ = kNone;
   second_ = kStale;
 }
@@ -158,7 +111,7 @@ std::vector<Item*> LooseItems::items() const {
   std::vector<std::uint32_t> ids;
   Ids(ids);
   std::vector<Item*> in_order;
-  for (std::uint32_t id : ids) in_order.push_back(item_[id]);
+  for (std::uint32_t id : ids) in_order.push_back(table_->item(id));
   return in_order;
 }
 

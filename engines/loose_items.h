@@ -13,22 +13,19 @@
 // list would, and land on the very item that a scan of the list from the
 // front would take.
 //
-// When the sizes are many (files' sizes are nearly all different), a
-// bisection of every size takes many more steps than one of the few rungs
-// that hold items, and the moves search far more often than the list
-// changes. So while the rungs that hold items are few, they are also listed
-// in order, with their sizes, and the searches bisect that list; past a
-// limit the list is dropped, as each change would move too much of it, and
-// it is listed again once they are down to half the limit.
+// While the rungs that hold items are few, they are also listed in order
+// (ListedRungs), and the searches bisect that list.
 #ifndef QUARRIMEL_ENGINES_LOOSE_ITEMS_H_
 #define QUARRIMEL_ENGINES_LOOSE_ITEMS_H_
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "engines/packing.h"
+#include "engines/item_sizes.h"
+#include "engines/listed_rungs.h"
 #include "engines/rung_set.h"
 #include "engines/size_guide.h"
 #include "input/item.h"
@@ -39,16 +36,20 @@ class LooseItems {
   using Rung = std::uint32_t;
   static constexpr Rung kNone = RungSet::kNone;
 
-  // A list for the items of `all` (item ids must be distinct): only they may
-  // be added later. `listed_limit` bounds how many rungs holding items are
-  // listed; tests set it low, to cross it often.
-  explicit LooseItems(const std::vector<Item*>& all,
+  // A list for the items of `table`: only they may be added later.
+  // `listed_limit` bounds how many rungs holding items are listed; tests
+  // set it low, to cross it often.
+  explicit LooseItems(std::shared_ptr<const ItemSizeTable> table,
                       std::size_t listed_limit = kListedLimit);
+  // A list for the items of `all` (item ids must be distinct), with a
+  // table of their own.
+  explicit LooseItems(const std::vector<Item*>& all,
+                      std::size_t listed_limit = kListedLimit)
+      : LooseItems(std::make_shared<const ItemSizeTable>(all), listed_limit) {}
 
-  // Sizes that no item, no two items and no three items of `all` (sizes
-  // added in order, as the moves add them) are below; 0 when there are no
-  // items. A move whose candidates all lie below them cannot trade,
-  // whichever bin items it draws.
+  // Sizes that no item, no two items and no three items of the table are
+  // below (see ItemSizeTable). A move whose candidates all lie below them
+  // cannot trade, whichever bin items it draws.
   double smallest() const { return smallest_; }
   double smallest_pair() const { return smallest_pair_; }
   double smallest_triple() const { return smallest_triple_; }
@@ -119,8 +120,8 @@ class LooseItems {
   Rung FirstFit(std::size_t skip, double about, LargeEnough large_enough,
                 Fits fits) const;
 
-  // The sizes of the items of `all` by id.
-  ItemSizes sizes() const { return {rung_.data(), sizes_.data()}; }
+  // The sizes of the items of the table by id.
+  ItemSizes sizes() const { return table_->sizes(); }
 
   // The items in their order, and their ids into `ids`.
   std::vector<Item*> items() const;
@@ -136,11 +137,6 @@ class LooseItems {
   template <typename LargeEnough, typename Fits>
   Rung FitAmongAll(Rung from, double about, LargeEnough large_enough,
                    Fits fits) const;
-  // Keeping the list of rungs that hold items as `rung` comes to hold some,
-  // or to hold none.
-  void List(Rung rung);
-  void Unlist(Rung rung);
-  void Relist();
   // Calls `visit` on each rung that holds items, in order; `visit` may
   // empty the rung it is given.
   template <typename Visit>
@@ -149,58 +145,37 @@ class LooseItems {
   void Added(Rung rung);
   void Taken(Rung rung);
 
-  std::vector<double> sizes_;  // Per rung: its size; falling.
+  // The rungs are the ranks of the table's sizes. Its arrays are read
+  // through plain pointers, as the searches read them often.
+  std::shared_ptr<const ItemSizeTable> table_;
+  const double* sizes_;        // Per rung: its size; falling.
+  std::uint32_t rungs_;        // How many.
+  const std::uint32_t* rung_;  // Per item id: its rung.
+  // The table's smallest sizes, at hand for the moves' first test.
+  double smallest_, smallest_pair_, smallest_triple_;
   // Where a size falls among them; made only when there are more sizes
   // than may be listed, as only the searches among all sizes use it.
   SizeGuide guide_;
-  std::vector<std::uint32_t> rung_;  // Per item id: its rung.
-  std::vector<Item*> item_;          // Per item id: the item.
   // Per rung: its first and last item id and its item count; per item id:
   // the id after it in its rung. Chains of ids, so no change allocates.
   std::vector<std::uint32_t> head_, tail_, count_, next_;
   RungSet nonempty_;      // The rungs that hold items.
   std::size_t held_ = 0;  // How many of them.
-  // While `listed_`: the rungs that hold items in order, and their sizes.
-  std::vector<Rung> listed_rungs_;
-  std::vector<double> listed_sizes_;
-  bool listed_ = true;
-  std::size_t listed_limit_;
-  Rung first_ = kNone;  // The first of them.
+  ListedRungs listed_;    // And in order, while they are few.
+  Rung first_ = kNone;    // The first of them.
   // The rung of the second item, or kStale: the moves ask for it far more
   // often than the list changes.
   mutable Rung second_ = kStale;
   std::size_t size_ = 0;  // Loose items in all.
-  double smallest_ = 0;
-  double smallest_pair_ = 0;
-  double smallest_triple_ = 0;
 };
 
 template <typename Visit>
 void LooseItems::ForEachHeldRung(Visit visit) const {
-  if (listed_) {
-    for (Rung rung : listed_rungs_) visit(rung);
+  if (listed_.listed()) {
+    for (std::size_t i = 0; i < listed_.size(); ++i) visit(listed_[i]);
     return;
   }
   nonempty_.ForEachFrom(0, visit);
-}
-
-// The first of the `count` sizes at `sizes` for which `fits` holds, or
-// `count`; `fits` must turn from false to true at most once along them. A
-// bisection without branches: which way each step goes follows the sizes,
-// which no branch predictor can guess, and a wrong guess costs more than a
-// step. The two places the next step may read are asked for ahead.
-template <typename Fits>
-std::size_t FirstFitting(const double* sizes, std::size_t count, Fits fits) {
-  if (count == 0) return 0;
-  const double* base = sizes;
-  while (count > 1) {
-    const std::size_t half = count / 2;
-    __builtin_prefetch(base + half / 2);
-    __builtin_prefetch(base + half + half / 2);
-    base = fits(base[half]) ? base : base + half;
-    count -= half;
-  }
-  return static_cast<std::size_t>(base - sizes) + !fits(*base);
 }
 
 template <typename LargeEnough, typename Fits>
@@ -218,8 +193,8 @@ LooseItems::Rung LooseItems::FirstFit(std::size_t skip, double about,
   // Else the candidates go on at the first rung after it that holds items
   // and whose size fits. Sizes only fall along the rungs, so that rung is
   // large enough exactly when any is: one bisection finds it.
-  return listed_ ? FitAmongListed(from, large_enough, fits)
-                 : FitAmongAll(from, about, large_enough, fits);
+  return listed_.listed() ? FitAmongListed(from, large_enough, fits)
+                          : FitAmongAll(from, about, large_enough, fits);
 }
 
 template <typename LargeEnough, typename Fits>
@@ -227,14 +202,11 @@ LooseItems::Rung LooseItems::FitAmongListed(Rung from, LargeEnough large_enough,
                                             Fits fits) const {
   // `from` is the first listed rung or the second; the search starts after
   // it.
-  const std::size_t after = from == first_ ? 1 : 2;
-  const std::size_t at =
-      after + FirstFitting(listed_sizes_.data() + after,
-                           listed_sizes_.size() - after, fits);
-  if (at == listed_sizes_.size() || !large_enough(listed_sizes_[at])) {
+  const std::size_t at = listed_.FirstFittingFrom(from == first_ ? 1 : 2, fits);
+  if (at == listed_.size() || !large_enough(listed_.size_at(at))) {
     return kNone;
   }
-  return listed_rungs_[at];
+  return listed_[at];
 }
 
 template <typename LargeEnough, typename Fits>
@@ -244,17 +216,17 @@ LooseItems::Rung LooseItems::FitAmongAll(Rung from, double about,
   // The guide's span around `about` holds the first size that fits when
   // the size before the span does not fit and the size at its end does;
   // else (`about` was far off) a bisection of every size finds it.
-  const std::size_t count = sizes_.size();
+  const std::size_t count = rungs_;
   const SizeGuide::Span span = guide_.Around(about);
   Rung fits_from;
   if ((span.from == 0 || !fits(sizes_[span.from - 1])) &&
       (span.to == count || fits(sizes_[span.to]))) {
     fits_from =
-        static_cast<Rung>(span.from + FirstFitting(sizes_.data() + span.from,
+        static_cast<Rung>(span.from + FirstFitting(sizes_ + span.from,
                                                    span.to - span.from, fits));
   } else {
-    fits_from = from + 1 +
-                FirstFitting(sizes_.data() + from + 1, count - from - 1, fits);
+    fits_from =
+        from + 1 + FirstFitting(sizes_ + from + 1, count - from - 1, fits);
   }
   const Rung rung = nonempty_.FindFrom(fits_from);
   if (rung == kNone || !large_enough(sizes_[rung])) return kNone;

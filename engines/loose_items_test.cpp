@@ -108,57 +108,6 @@ TEST_P(LooseItemsFollowTest, FollowsAPlainSortedVector) {
   EXPECT_TRUE(loose.items().empty());
 }
 
-TEST(LooseItemsTest, KnowsTheSmallestSizes) {
-  Items items({{"a", 4}, {"b", 1.5}, {"c", 9}});
-  LooseItems loose(items.all());
-  EXPECT_EQ(loose.smallest(), 1.5);
-  EXPECT_EQ(loose.smallest_pair(), 3);
-  EXPECT_EQ(loose.smallest_triple(), 4.5);
-  EXPECT_TRUE(loose.empty());
-}
-
-// The bisection lands on the first fitting size for every length and every
-// place of the turn, ties on either side of it included, and on the end
-// when nothing fits.
-TEST(FirstFittingTest, FindsTheTurnAtEveryPlace) {
-  for (std::size_t count = 0; count <= 70; ++count) {
-    std::vector<double> sizes(count);
-    for (std::size_t k = 0; k < count; ++k) sizes[k] = 100.0 - k / 3;
-    for (std::size_t turn = 0; turn <= count; ++turn) {
-      // Fits from the turn on; with ties only where the sizes allow it.
-      const double limit = turn < count ? sizes[turn] : -1;
-      const bool tied = turn > 0 && turn < count && sizes[turn - 1] == limit;
-      if (tied) continue;
-      EXPECT_EQ(FirstFitting(sizes.data(), count,
-                             [limit](double f) { return f <= limit; }),
-                turn)
-          << "count " << count << ", turn " << turn;
-    }
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(
-        FirstFitting(sizes.data(), count, [nan](double f) { return nan >= f; }),
-        count);
-  }
-}
-
-// The sizes by id that the moves read: equal sizes share a rank, and sizes
-// an ulp apart do not.
-TEST(LooseItemsTest, GivesEveryItemsSizeByItsId) {
-  const double above_five = std::nextafter(5.0, 6.0);
-  Items items({{"a", 5},
-               {"b", 1.5},
-               {"c", 5},
-               {"d", 9},
-               {"e", 1.5},
-               {"f", above_five},
-               {"g", 0.25}});
-  LooseItems loose(items.all());
-  const ItemSizes sizes = loose.sizes();
-  for (const Item* item : items.all()) {
-    EXPECT_EQ(sizes[IdOf(item)], item->size) << item->name;
-  }
-}
-
 TEST(LooseItemsTest, UndecidedTestsFindNothing) {
   Items items({{"a", 4}, {"b", 2}});
   LooseItems loose(items.all());

@@ -3,7 +3,7 @@
 // bin after bin, and per bin its filled size and item count. Copying a
 // packing copies three arrays; walking it reads memory in order; no bin has
 // storage of its own. Item sizes are read by id from one table shared by all
-// packings.
+// packings (see ItemSizeTable).
 #ifndef QUARRIMEL_ENGINES_PACKING_H_
 #define QUARRIMEL_ENGINES_PACKING_H_
 
@@ -14,18 +14,7 @@
 #include <limits>
 #include <vector>
 
-// Item sizes by id, read through each id's rank among the distinct sizes
-// of all the items. The moves read the size of every item they draw, from
-// anywhere in the table: ranks take half the memory of sizes by id, and the
-// distinct sizes are seldom many, so fewer of those reads wait on memory.
-struct ItemSizes {
-  const std::uint32_t* rank;  // Per item id.
-  const double* by_rank;      // Per rank.
-
-  double operator[](std::uint32_t id) const { return by_rank[rank[id]]; }
-  // Asks for what item `id`'s size is read through to be loaded into cache.
-  void LoadAhead(std::uint32_t id) const { __builtin_prefetch(rank + id); }
-};
+#include "engines/item_sizes.h"
 
 // Grows `v` to at least `size`; never shrinks it, which would only make the
 // next growth fill the same elements again.
