@@ -28,13 +28,16 @@ namespace {
   return fewer || one;
 }
 
-}  // namespace
-
 // One pass over the bins: what it works on, owes and meets.
-struct LocalSearch::Pass {
+struct Pass {
   Packing& packing;
   LooseItems& loose;
   EngineDraws& draws;
+  ItemSizes sizes;
+  const std::vector<std::uint32_t>& starts;
+  SettledBins& settled;
+  PassRecord& record;  // Of this pass.
+  std::vector<std::uint32_t>& shrunk;
   LooseReach reach;
   PassedOver owed;  // The settled bins since the last open one.
   bool changed = false;
@@ -43,8 +46,99 @@ struct LocalSearch::Pass {
   bool grew = false;
 
   // Takes the draws of the settled bins passed over since the last visit.
-  void TakeOwedDraws() { draws.Skip(DrawsOf(owed, reach.count)); }
+  void TakeOwedDraws() { draws.Skip(owed.DrawsWith(reach.count)); }
 };
+
+// Takes the draws owed so far and tries the moves on open bin k.
+void Visit(Pass& pass, std::size_t k) {
+  pass.TakeOwedDraws();
+  // Written in place: a record built aside and copied would be read whole
+  // right after its parts were stored.
+  PassRecord::OpenBin& open = pass.record.open.emplace_back();
+  open.bin = static_cast<std::uint32_t>(k);
+  open.before = pass.owed;
+  pass.owed = {};
+  Packing& packing = pass.packing;
+  const BinSlice bin{packing.ids.data() + pass.starts[k],
+                     packing.counts[k],
+                     packing.used[k],
+                     packing.capacity,
+                     pass.sizes,
+                     pass.settled.Smallest(k)};
+  bool fewer = false;
+  if (!TryMoves(bin, pass.settled.keys(k).three, pass.reach, pass.loose,
+                pass.draws, fewer)) {
+    return;
+  }
+  pass.changed = true;
+  if (fewer) pass.shrunk.push_back(static_cast<std::uint32_t>(k));
+  pass.settled.Update(k, packing, pass.starts, pass.sizes);
+  const float largest = pass.reach.largest;
+  const float largest_two = pass.reach.largest_two;
+  pass.reach = LooseReach(pass.loose);
+  pass.grew |=
+      pass.reach.largest > largest || pass.reach.largest_two > largest_two;
+}
+
+// Visits every open bin from bin k on.
+void ScanFrom(Pass& pass, std::size_t k) {
+  const std::uint32_t* counts = pass.packing.counts.data();
+  while (true) {
+    k = pass.settled.NextOpen(k, pass.reach, counts, pass.owed);
+    if (k == pass.packing.size()) return;
+    Visit(pass, k++);
+  }
+}
+
+// A revisit knows the bins it will visit: their data is asked for ahead,
+// in three steps because each needs the one before in cache (a bin's start
+// gives where its items are, its items give where their sizes are). The
+// bins lie far apart in large packings, and a visit would otherwise wait on
+// memory for each.
+void LoadAhead(const Pass& pass, const PassRecord& last, std::size_t i) {
+  constexpr std::size_t kAhead = 4;  // Bins between the steps.
+  const std::vector<PassRecord::OpenBin>& open = last.open;
+  const Packing& packing = pass.packing;
+  const std::vector<std::uint32_t>& starts = pass.starts;
+  if (i + 3 * kAhead < open.size()) {
+    const std::uint32_t bin = open[i + 3 * kAhead].bin;
+    pass.settled.LoadAhead(bin);
+    __builtin_prefetch(&starts[bin]);
+    __builtin_prefetch(&packing.counts[bin]);
+    __builtin_prefetch(&packing.used[bin]);
+  }
+  if (i + 2 * kAhead < open.size()) {
+    __builtin_prefetch(packing.ids.data() + starts[open[i + 2 * kAhead].bin]);
+  }
+  if (i + kAhead < open.size()) {
+    const std::uint32_t bin = open[i + kAhead].bin;
+    const std::uint32_t* ids = packing.ids.data() + starts[bin];
+    const std::uint32_t count = std::min<std::uint32_t>(packing.counts[bin], 4);
+    for (std::uint32_t j = 0; j < count; ++j) pass.sizes.LoadAhead(ids[j]);
+  }
+}
+
+// Visits the bins the last pass found open that still are. The others are
+// settled: their items are as they were, and the loose items reach no
+// further than when that pass passed them over. Should they come to reach
+// further, the rest of the pass looks at every bin.
+void Revisit(Pass& pass, const PassRecord& last_pass) {
+  const std::uint32_t* counts = pass.packing.counts.data();
+  const std::vector<PassRecord::OpenBin>& last = last_pass.open;
+  for (std::size_t i = 0; i < last.size(); ++i) {
+    LoadAhead(pass, last_pass, i);
+    pass.owed.Add(last[i].before);
+    if (!pass.settled.IsOpen(last[i].bin, pass.reach)) {
+      pass.owed.Add(counts[last[i].bin]);
+      continue;
+    }
+    Visit(pass, last[i].bin);
+    if (pass.grew) return ScanFrom(pass, last[i].bin + 1);
+  }
+  pass.owed.Add(last_pass.after);
+}
+
+}  // namespace
 
 void LocalSearch::StartRepair(const Packing& packing, ItemSizes sizes,
                               std::vector<BinKeys>& kept) {
@@ -90,94 +184,6 @@ void LocalSearch::KeyAll(const Packing& packing, ItemSizes sizes,
   settled_.Swap(kept);
 }
 
-// Takes the draws owed so far and tries the moves on open bin k.
-void LocalSearch::Visit(Pass& pass, std::size_t k) {
-  pass.TakeOwedDraws();
-  // Written in place: a record built aside and copied would be read whole
-  // right after its parts were stored.
-  PassRecord::OpenBin& open = pass_.open.emplace_back();
-  open.bin = static_cast<std::uint32_t>(k);
-  open.before = pass.owed;
-  pass.owed = {};
-  Packing& packing = pass.packing;
-  const BinSlice bin{packing.ids.data() + starts_[k],
-                     packing.counts[k],
-                     packing.used[k],
-                     packing.capacity,
-                     sizes_,
-                     settled_.Smallest(k)};
-  bool fewer = false;
-  if (!TryMoves(bin, settled_.keys(k).three, pass.reach, pass.loose, pass.draws,
-                fewer)) {
-    return;
-  }
-  pass.changed = true;
-  if (fewer) shrunk_.push_back(static_cast<std::uint32_t>(k));
-  settled_.Update(k, packing, starts_, sizes_);
-  const float largest = pass.reach.largest;
-  const float largest_two = pass.reach.largest_two;
-  pass.reach = LooseReach(pass.loose);
-  pass.grew |=
-      pass.reach.largest > largest || pass.reach.largest_two > largest_two;
-}
-
-// Visits every open bin from bin k on.
-void LocalSearch::ScanFrom(Pass& pass, std::size_t k) {
-  const std::uint32_t* counts = pass.packing.counts.data();
-  while (true) {
-    k = settled_.NextOpen(k, pass.reach, counts, pass.owed);
-    if (k == pass.packing.size()) return;
-    Visit(pass, k++);
-  }
-}
-
-// A revisit knows the bins it will visit: their data is asked for ahead,
-// in three steps because each needs the one before in cache (a bin's start
-// gives where its items are, its items give where their sizes are). The
-// bins lie far apart in large packings, and a visit would otherwise wait on
-// memory for each.
-void LocalSearch::LoadAhead(const Pass& pass, std::size_t i) const {
-  constexpr std::size_t kAhead = 4;  // Bins between the steps.
-  const std::vector<PassRecord::OpenBin>& open = last_pass_.open;
-  const Packing& packing = pass.packing;
-  if (i + 3 * kAhead < open.size()) {
-    const std::uint32_t bin = open[i + 3 * kAhead].bin;
-    settled_.LoadAhead(bin);
-    __builtin_prefetch(&starts_[bin]);
-    __builtin_prefetch(&packing.counts[bin]);
-    __builtin_prefetch(&packing.used[bin]);
-  }
-  if (i + 2 * kAhead < open.size()) {
-    __builtin_prefetch(packing.ids.data() + starts_[open[i + 2 * kAhead].bin]);
-  }
-  if (i + kAhead < open.size()) {
-    const std::uint32_t bin = open[i + kAhead].bin;
-    const std::uint32_t* ids = packing.ids.data() + starts_[bin];
-    const std::uint32_t count = std::min<std::uint32_t>(packing.counts[bin], 4);
-    for (std::uint32_t j = 0; j < count; ++j) sizes_.LoadAhead(ids[j]);
-  }
-}
-
-// Visits the bins the last pass found open that still are. The others are
-// settled: their items are as they were, and the loose items reach no
-// further than when that pass passed them over. Should they come to reach
-// further, the rest of the pass looks at every bin.
-void LocalSearch::Revisit(Pass& pass) {
-  const std::uint32_t* counts = pass.packing.counts.data();
-  const std::vector<PassRecord::OpenBin>& last = last_pass_.open;
-  for (std::size_t i = 0; i < last.size(); ++i) {
-    LoadAhead(pass, i);
-    pass.owed.Add(last[i].before);
-    if (!settled_.IsOpen(last[i].bin, pass.reach)) {
-      pass.owed.Add(counts[last[i].bin]);
-      continue;
-    }
-    Visit(pass, last[i].bin);
-    if (pass.grew) return ScanFrom(pass, last[i].bin + 1);
-  }
-  pass.owed.Add(last_pass_.after);
-}
-
 void LocalSearch::Improve(Packing& packing, LooseItems& loose,
                           EngineDraws& draws) {
   shrunk_.clear();
@@ -187,12 +193,14 @@ void LocalSearch::Improve(Packing& packing, LooseItems& loose,
   bool changed = true;
   bool every_bin = true;  // The first pass has no last one to go by.
   while (changed) {
-    Pass pass{packing, loose, draws, LooseReach(loose), {}};
     pass_.open.clear();
+    Pass pass{packing,           loose,    draws, sizes_,
+              starts_,           settled_, pass_, shrunk_,
+              LooseReach(loose), {}};
     if (every_bin) {
       ScanFrom(pass, 0);
     } else {
-      Revisit(pass);
+      Revisit(pass, last_pass_);
     }
     pass.TakeOwedDraws();
     pass_.after = pass.owed;

@@ -15,33 +15,6 @@
 #include "engines/loose_items.h"
 #include "engines/packing.h"
 
-// The moves, in the order a visit of a bin tries them, each with the draws
-// it takes: one position of the bin for each item it would trade away.
-// A move is tried only on a bin of at least that many items, and only when
-// enough items are loose; it then takes its draws whatever comes of it, so
-// that every later draw is the one it would be. This table is the one
-// place those counts are written.
-struct MoveShape {
-  std::uint32_t out;  // Bin items traded away, and draws taken.
-  std::size_t loose;  // Loose items it needs to be tried.
-};
-inline constexpr MoveShape kThreeForTwo{3, 2};
-inline constexpr MoveShape kTwoForOne{2, 1};
-inline constexpr MoveShape kOneForOne{1, 1};
-inline constexpr MoveShape kMoves[] = {kThreeForTwo, kTwoForOne, kOneForOne};
-
-// The draws the moves take from the settled bins `passed` while `loose`
-// items are loose.
-inline std::uint64_t DrawsOf(const PassedOver& passed, std::size_t loose) {
-  std::uint64_t draws = 0;
-  for (const MoveShape& move : kMoves) {
-    if (loose >= move.loose) {
-      draws += std::uint64_t{passed.more_than[move.out - 1]} * move.out;
-    }
-  }
-  return draws;
-}
-
 // What a move came to on one bin.
 enum class MoveOutcome {
   kTraded,
@@ -50,7 +23,8 @@ enum class MoveOutcome {
   kCannotTrade,
 };
 
-// Runs `move` on `bin` as a visit does, under the rules of the table above.
+// Runs `move` on `bin` as a visit does, under the rules of the moves' table
+// (see MoveShape).
 // Returns whether it traded.
 template <typename Move>
 bool Try(const MoveShape& shape, Move move, BinSlice bin, LooseItems& loose,
@@ -189,12 +163,6 @@ class LocalSearch {
               std::vector<BinKeys>& kept);
 
  private:
-  struct Pass;
-  void Visit(Pass& pass, std::size_t k);
-  void ScanFrom(Pass& pass, std::size_t k);
-  void Revisit(Pass& pass);
-  void LoadAhead(const Pass& pass, std::size_t i) const;
-
   bool keep_keys_;
   ItemSizes sizes_{};    // Of the packing under repair.
   SettledBins settled_;  // The keys of the packing under repair.

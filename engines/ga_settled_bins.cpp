@@ -154,16 +154,20 @@ bool AnyOpen(const BinKeys* keys, Floats4 reach) {
   return (lanes[0] | lanes[1] | lanes[2] | lanes[3]) != 0;
 }
 
-// Adds the kBlock settled bins whose counts start at `counts` to the lanes
-// of `more_than`, as PassedOver::Add does one bin.
-void AddBlock(const std::uint32_t* counts,
-              Counts4 (&more_than)[PassedOver::kMostOut]) {
+// Adds the draws of the kBlock settled bins whose counts start at `counts`
+// to the lanes of `needing_one` and `needing_two`, as PassedOver::Add does
+// one bin.
+void AddBlock(const std::uint32_t* counts, Counts4& needing_one,
+              Counts4& needing_two) {
+  // A move's draws for four bins: its count where the bin is large enough.
+  // Comparisons give all ones where true.
+  const auto draws = [](const MoveShape& move, Counts4 count) {
+    return (Counts4)(count >= move.out) & move.out;
+  };
   for (std::size_t j = 0; j < kBlock; j += 4) {
     const Counts4 count = Load<Counts4>(counts + j);
-    // Comparisons give -1 where true: subtracting them counts.
-    for (std::uint32_t i = 0; i < PassedOver::kMostOut; ++i) {
-      more_than[i] -= (Counts4)(count > i);
-    }
+    needing_one += draws(kTwoForOne, count) + draws(kOneForOne, count);
+    needing_two += draws(kThreeForTwo, count);
   }
 }
 
@@ -181,15 +185,16 @@ std::size_t SettledBins::NextOpen(std::size_t from, const LooseReach& reach,
   PassedOver run;
   std::size_t k = from;
   // Most bins are settled: a block of them is passed over with one test of
-  // all its keys, and counted side by side.
+  // all its keys, and their draws are added up side by side.
   const Floats4 reach4 = {largest, largest_two, largest, largest_two};
-  Counts4 more_than[PassedOver::kMostOut] = {};
+  Counts4 needing_one = {}, needing_two = {};
   while (k + kBlock <= bins && !AnyOpen(&keys_[k], reach4)) {
-    AddBlock(counts + k, more_than);
+    AddBlock(counts + k, needing_one, needing_two);
     k += kBlock;
   }
-  for (std::uint32_t i = 0; i < PassedOver::kMostOut; ++i) {
-    for (int lane = 0; lane < 4; ++lane) run.more_than[i] += more_than[i][lane];
+  for (int lane = 0; lane < 4; ++lane) {
+    run.needing_one += needing_one[lane];
+    run.needing_two += needing_two[lane];
   }
   for (; k < bins; ++k) {
     if (keys_[k].one <= largest || keys_[k].three <= largest_two) break;

@@ -89,22 +89,54 @@ struct LooseReach {
   float largest_two;
 };
 
-// The settled bins a pass went over, counted by what the moves could draw
-// from them: a move draws one position of the bin for each item it would
-// trade away, and is tried only on a bin of at least that many items. The
-// draws are worked out from these counts for whatever items are loose when
-// the bins are passed over (see LocalSearch).
+// The moves of the local search, in the order a visit of a bin tries them,
+// with the draws each takes: one position of the bin for each item it would
+// trade away. A move is tried only on a bin of at least that many items, and
+// only when enough items are loose; it then takes its draws whatever comes
+// of it, so that every later draw is the one it would be. This table is the
+// one place those counts are written.
+struct MoveShape {
+  std::uint32_t out;    // Bin items traded away, and draws taken.
+  std::uint32_t loose;  // Loose items it needs to be tried: 1 or 2.
+};
+inline constexpr MoveShape kThreeForTwo{3, 2};
+inline constexpr MoveShape kTwoForOne{2, 1};
+inline constexpr MoveShape kOneForOne{1, 1};
+
+// The draws the moves would take from the settled bins a pass went over,
+// kept apart by how many loose items each move needs, so that they can be
+// worked out for whatever items are loose when the bins are passed over.
 struct PassedOver {
-  static constexpr std::uint32_t kMostOut = 3;  // Items a move trades away.
-  // [i]: the bins of more than i items.
-  std::uint32_t more_than[kMostOut] = {};
+  std::uint64_t needing_one = 0, needing_two = 0;
+
+  // The draws `move` takes from a bin of `count` items.
+  static constexpr std::uint32_t DrawsOf(const MoveShape& move,
+                                         std::uint32_t count) {
+    return count >= move.out ? move.out : 0;
+  }
+  // The moves that need one loose item, and those that need two.
+  static constexpr std::uint32_t NeedingOne(std::uint32_t count) {
+    return DrawsOf(kTwoForOne, count) + DrawsOf(kOneForOne, count);
+  }
+  static constexpr std::uint32_t NeedingTwo(std::uint32_t count) {
+    return DrawsOf(kThreeForTwo, count);
+  }
+  static_assert(kThreeForTwo.loose == 2 && kTwoForOne.loose == 1 &&
+                    kOneForOne.loose == 1,
+                "each move counted with the loose items it needs");
 
   void Add(std::uint32_t count) {
-    for (std::uint32_t i = 0; i < kMostOut; ++i) more_than[i] += count > i;
+    needing_one += NeedingOne(count);
+    needing_two += NeedingTwo(count);
   }
   void Add(const PassedOver& run) {
-    for (std::uint32_t i = 0; i < kMostOut; ++i)
-      more_than[i] += run.more_than[i];
+    needing_one += run.needing_one;
+    needing_two += run.needing_two;
+  }
+  // The draws with `loose` items loose.
+  std::uint64_t DrawsWith(std::size_t loose) const {
+    if (loose == 0) return 0;
+    return loose >= 2 ? needing_one + needing_two : needing_one;
   }
 };
 

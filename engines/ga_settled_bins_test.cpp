@@ -115,7 +115,7 @@ Verdict Judge(const Bin& bin, const LooseItems& loose,
   PassedOver passed;
   const std::size_t open =
       settled.NextOpen(0, reach, packing.counts.data(), passed);
-  return {open == 1, DrawsOf(passed, reach.count)};
+  return {open == 1, passed.DrawsWith(reach.count)};
 }
 
 // A bin the settling test passes over must be one that no draw changes, and
@@ -239,14 +239,14 @@ TEST(SettledBinsTest, StopsAtTheFirstOpenBinAndSeesChanges) {
     PassedOver passed;
     EXPECT_EQ(settled.NextOpen(step.from, reach, packing.counts.data(), passed),
               step.open);
-    EXPECT_EQ(DrawsOf(passed, reach.count), step.owed);
+    EXPECT_EQ(passed.DrawsWith(reach.count), step.owed);
   }
   // Bin 1 full with its 2: nothing loose is larger, and it is settled.
   packing.used[1] = 10;
   settled.Update(1, packing, starts, loose.sizes());
   PassedOver passed;
   EXPECT_EQ(settled.NextOpen(0, reach, packing.counts.data(), passed), 3u);
-  EXPECT_EQ(DrawsOf(passed, reach.count), 3u + 1u + 6u);
+  EXPECT_EQ(passed.DrawsWith(reach.count), 3u + 1u + 6u);
 }
 
 // Many bins, few of them open to a few loose items: the search passes over
@@ -277,9 +277,8 @@ TEST(SettledBinsTest, NextOpenFollowsTheBinsOneByOne) {
                 expected)
           << "from " << from;
       if (reach.count == 0) continue;
-      for (std::uint32_t i = 0; i < PassedOver::kMostOut; ++i) {
-        ASSERT_EQ(passed.more_than[i], expected_passed.more_than[i]) << i;
-      }
+      ASSERT_EQ(passed.needing_one, expected_passed.needing_one);
+      ASSERT_EQ(passed.needing_two, expected_passed.needing_two);
     }
   }
 }

@@ -25,10 +25,10 @@ namespace {
 constexpr float kPopulationFactor = 20.0f;
 constexpr float kGenerationFactor = 50.0f;
 
-// Up to this many items every packing carries its bins' keys for the
+// Up to this many items every individual carries its bins' keys for the
 // repair, so that a repair works out only those of the bins that changed
 // (about a tenth of the run's time). Beyond, the 8 bytes a bin in each
-// packing would be about 0.9 GB at a million items, and each repair works
+// individual would be about 0.9 GB at a million items, and each repair works
 // the keys out again instead.
 constexpr std::size_t kKeysKeptUpTo = 250000;
 
