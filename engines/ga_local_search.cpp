@@ -156,9 +156,11 @@ void LocalSearch::EndRepair(std::vector<BinKeys>& kept) {
   if (keep_keys_) settled_.Swap(kept);
 }
 
-void LocalSearch::KeyPlaced(const Packing& packing, const std::uint32_t* ids,
-                            const std::vector<std::uint32_t>& placed) {
+void LocalSearch::FitLoose(FirstFitter& first_fit, Packing& packing,
+                           const std::vector<std::uint32_t>& ids) {
+  first_fit.Place(packing, starts_, shrunk_, ids.data(), ids.size(), sizes_);
   if (!keep_keys_) return;
+  const std::vector<std::uint32_t>& placed = first_fit.placed_bins();
   // First fit laid the bins out anew, and left the starts of these. Each
   // item placed is told to its bin's smallest sizes; then each bin that took
   // any is keyed once.

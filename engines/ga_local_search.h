@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engines/first_fit.h"
 #include "engines/ga_random.h"
 #include "engines/ga_settled_bins.h"
 #include "engines/loose_items.h"
@@ -133,8 +134,8 @@ struct PassRecord {
 // first looks only at the bins the one before found open, while the loose
 // items reach no further: every other bin is as settled as it was.
 //
-// A repair runs StartRepair, Improve, then, when first fit has put the
-// items still loose into bins, KeyPlaced, and EndRepair.
+// A repair runs StartRepair, Improve, then FitLoose when items are still
+// loose or bins shrank, and EndRepair.
 class LocalSearch {
  public:
   // With `keep_keys` the keys of a packing's bins are handed back at the
@@ -148,13 +149,14 @@ class LocalSearch {
                    std::vector<BinKeys>& kept);
   void Improve(Packing& packing, LooseItems& loose, EngineDraws& draws);
   // Where each bin starts in the packing's ids during the repair.
-  std::vector<std::uint32_t>& starts() { return starts_; }
+  const std::vector<std::uint32_t>& starts() const { return starts_; }
   // The bins the last Improve left with fewer items, ascending, once each.
   const std::vector<std::uint32_t>& shrunk() const { return shrunk_; }
-  // Works out again the keys of the bins first fit put items in: ids[i]
-  // into bin placed[i], for each i. Nothing when keys are not kept.
-  void KeyPlaced(const Packing& packing, const std::uint32_t* ids,
-                 const std::vector<std::uint32_t>& placed);
+  // First fit of the `ids`, in order, into the packing under repair, by
+  // `first_fit`, which lays the bins end to end again; then the keys of the
+  // bins that took any are worked out again.
+  void FitLoose(FirstFitter& first_fit, Packing& packing,
+                const std::vector<std::uint32_t>& ids);
   // Hands the keys of the packing's bins to `kept`, when they are kept.
   void EndRepair(std::vector<BinKeys>& kept);
   // Into `kept`, the keys of every bin of `packing`, at rest, when keys

@@ -68,10 +68,8 @@ void GaOperators::Reinsert(Individual& individual, LooseItems& loose,
   search_.Improve(bins, loose, draws);
   if (!loose.empty() || !search_.shrunk().empty()) {
     loose.Ids(loose_ids_);
-    first_fit_.Place(bins, search_.starts(), search_.shrunk(),
-                     loose_ids_.data(), loose_ids_.size(), sizes());
     loose.clear();
-    search_.KeyPlaced(bins, loose_ids_.data(), first_fit_.placed_bins());
+    search_.FitLoose(first_fit_, bins, loose_ids_);
   }
   search_.EndRepair(individual.keys);
 }
