@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstddef>
@@ -19,6 +20,7 @@
 
 #include "base/progress.h"
 #include "base/warning.h"
+#include "input/stat_ahead.h"
 
 uint32_t roundingBlock = 1;
 
@@ -162,11 +164,20 @@ class TreeWalker {
     dev_t device = 0;             // The directory's identity, to check it
     ino_t inode = 0;              // when it is found again through "..".
     std::string names;            // Entry names, each followed by a NUL.
+    std::size_t count = 0;        // How many.
     std::size_t next = 0;         // Offset of the next name to measure.
+    std::size_t index = 0;        // And its place among them.
     std::size_t path_length = 0;  // Length of path_ while in this directory.
+    // Its names, listed once its lookups are shared with the helper thread,
+    // and the entries shared now: none when the two are equal.
+    std::vector<const char*> entries;
+    std::size_t shared_from = 0, shared_to = 0;
   };
 
   bool Open(DirHandle dir, const struct stat& info);
+  void Share(Level& level);
+  void StopSharing();
+  bool LookUp(const char* name, struct stat& info);
   uint64_t MeasureEntry(const char* name);
   void ReportUnreadable(const char* name);
   void Descend(const char* name, const struct stat& info);
@@ -181,6 +192,7 @@ class TreeWalker {
   int fd_ = -1;                 // Descriptor of the innermost directory.
   bool complete_ = true;        // Has everything so far been measured?
   ProgressObserver& progress_;  // Told of each entry measured.
+  StatAhead ahead_;             // Shares the lookups of large directories.
 };
 
 uint64_t TreeWalker::Walk(DirHandle top, const struct stat& info) {
@@ -196,12 +208,14 @@ uint64_t TreeWalker::Walk(DirHandle top, const struct stat& info) {
     level.next += std::strlen(name) + 1;
     sum = SaturatingAdd(sum, MeasureEntry(name));
   }
+  // A walk that stopped early leaves the helper in a directory.
+  StopSharing();
   return sum;
 }
 
 // The names are copied out, so that the directory can be closed while the
 // walk is further down, and its place in the listing is kept.
-[[nodiscard]] bool ListNames(DIR* dir, std::string& names) {
+[[nodiscard]] bool ListNames(DIR* dir, std::string& names, std::size_t& count) {
   for (;;) {
     errno = 0;  // readdir() tells an error from the end only by errno.
     const dirent* entry = readdir(dir);
@@ -209,6 +223,7 @@ uint64_t TreeWalker::Walk(DirHandle top, const struct stat& info) {
     if (IsDotOrDotDot(entry->d_name)) continue;
     names.append(entry->d_name);
     names.push_back('\0');
+    ++count;
   }
 }
 
@@ -219,7 +234,7 @@ bool TreeWalker::Open(DirHandle dir, const struct stat& info) {
   level.device = info.st_dev;
   level.inode = info.st_ino;
   level.path_length = path_.size();
-  if (!ListNames(dir.get(), level.names)) {
+  if (!ListNames(dir.get(), level.names, level.count)) {
     Report("Could not read: ", path_);
     complete_ = false;
     return false;
@@ -236,12 +251,57 @@ bool TreeWalker::Open(DirHandle dir, const struct stat& info) {
   level.dir = std::move(dir);
   levels_.push_back(std::move(level));
   if (levels_.size() - first_open_ > kMostOpenLevels) CloseOutermost();
+  Share(levels_.back());
   return true;
+}
+
+// Hands the lookups of a large directory to the helper as well, from its
+// next entry on. Only the innermost level is ever shared: the walk stops the
+// sharing before it goes below or leaves, so the helper never looks into a
+// directory closed or moved meanwhile, and shares the rest again when it is
+// back.
+void TreeWalker::Share(Level& level) {
+  const std::size_t left = level.count - level.index;
+  if (left < StatAhead::kLeastShared) return;
+  if (level.entries.empty()) {
+    level.entries.reserve(level.count);
+    for (std::size_t at = 0; at < level.names.size();
+         at += std::strlen(level.names.c_str() + at) + 1) {
+      level.entries.push_back(level.names.c_str() + at);
+    }
+  }
+  const std::size_t count = std::min(left, StatAhead::kMostShared);
+  if (ahead_.Start(fd_, level.entries.data() + level.index, count)) {
+    level.shared_from = level.index;
+    level.shared_to = level.index + count;
+  }
+}
+
+void TreeWalker::StopSharing() {
+  if (levels_.empty()) return;
+  Level& level = levels_.back();
+  if (level.shared_from == level.shared_to) return;
+  ahead_.Stop();
+  level.shared_from = level.shared_to = 0;
+}
+
+// The status of the next entry of the innermost level, `name`.
+bool TreeWalker::LookUp(const char* name, struct stat& info) {
+  Level& level = levels_.back();
+  if (level.index == level.shared_to && level.shared_to != 0) {
+    StopSharing();  // The shared run is done: the next one, if any.
+    Share(level);
+  }
+  const std::size_t index = level.index++;
+  if (index >= level.shared_from && index < level.shared_to) {
+    return ahead_.Stat(index - level.shared_from, info);
+  }
+  return fstatat(fd_, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 uint64_t TreeWalker::MeasureEntry(const char* name) {
   struct stat info;
-  if (fstatat(fd_, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (!LookUp(name, info)) {
     ReportUnreadable(name);
     complete_ = false;
     return 0;
@@ -265,6 +325,7 @@ void TreeWalker::ReportUnreadable(const char* name) {
 // used once Open() has been called. A failure stops the walk where it is,
 // with the message that entering the directory and then listing it gives.
 void TreeWalker::Descend(const char* name, const struct stat& info) {
+  StopSharing();
   path_.append("/").append(name);
   DirHandle dir = OpenBelow(name);
   if (dir == nullptr) {
@@ -297,6 +358,7 @@ bool TreeWalker::CloseOutermost() {
 // Leaves the innermost level, whose names are all measured. A parent closed
 // on the way down is found again first, from the innermost.
 void TreeWalker::Ascend() {
+  StopSharing();
   const bool parent_closed =
       levels_.size() > 1 && levels_[levels_.size() - 2].dir == nullptr;
   if (parent_closed && !ReopenParent()) return;
@@ -304,6 +366,7 @@ void TreeWalker::Ascend() {
   if (levels_.empty()) return;  // The caller closes the top itself.
   fd_ = dirfd(levels_.back().dir.get());
   path_.resize(levels_.back().path_length);
+  Share(levels_.back());
 }
 
 // Finds the parent of the innermost level through "..", and checks that it

@@ -273,6 +273,33 @@ TEST_F(PathSizeTest, ThreeLevelTreeEqualsApparentSizeOfDu) {
   EXPECT_EQ(Measure("t/"), du);
 }
 
+// Directories large enough that their lookups are shared with a second
+// thread, with subdirectories among the files, where the walk goes below
+// and takes the rest of the lookups back; and one that cannot be searched,
+// whose first lookup must still give the cause.
+TEST_F(PathSizeTest, LargeDirectoriesAreMeasuredAsTheyAre) {
+  MakeDir("t");
+  uint64_t expected = OwnSize("t");
+  for (int k = 0; k < 300; ++k) {
+    const std::string name = "t/f" + std::to_string(k);
+    if (k % 97 == 50) {
+      MakeDir(name);
+      for (int j = 0; j < 60; ++j) MakeFile(name + "/g" + std::to_string(j), j);
+      expected += OwnSize(name) + 59 * 60 / 2 + 1;  // The empty file: 1.
+    } else {
+      MakeFile(name, 1000 + k);
+      expected += 1000 + k;
+    }
+  }
+  std::string err;
+  EXPECT_EQ(Measure("t", &err), expected);
+  EXPECT_EQ(err, "");
+  if (geteuid() == 0) return;  // The superuser searches anything.
+  ASSERT_EQ(chmod("t/f50", 0600), 0);
+  EXPECT_EQ(Measure("t", &err), 0u);
+  EXPECT_EQ(err, "> Could not chdir to: " + root_ + "/t/f50\n");
+}
+
 TEST_F(PathSizeTest, UnreadableNamesAreReportedAndMeasureZero) {
   MakeFile("f", 3);
   struct {
