@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <new>
 #include <system_error>
 
 namespace {
@@ -33,9 +34,12 @@ void WaitUntil(Done done) {
 }
 
 // Between two directories of a walk the helper waits this many checks for
-// the next one before it sleeps: the next directory is usually a few
-// microseconds away, and waking a sleeping thread takes longer.
-constexpr int kSpinsBeforeSleep = 20000;
+// the next one before it sleeps: the next directory is usually tens of
+// microseconds away, and a sleeping helper would wake too late to take a
+// share of it. Every kSpinsBeforeYield checks it lets the walk's thread
+// run, should the two have only one processor between them.
+constexpr int kSpinsBeforeSleep = 50000;
+constexpr int kSpinsBeforeYield = 1024;
 
 }  // namespace
 
@@ -60,6 +64,8 @@ bool StatAhead::StartHelper() {
   try {
     helper_ = std::thread(&StatAhead::HelperLoop, this);
   } catch (const std::system_error&) {
+    helper_failed_ = true;  // No thread to be had: the walk goes on alone.
+  } catch (const std::bad_alloc&) {
     helper_failed_ = true;
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -72,18 +78,18 @@ bool StatAhead::Start(int fd, const char* const* names, std::size_t count) {
     return false;
   }
   if (!helper_.joinable() && !StartHelper()) return false;
-  // The helper is out of every job here: Stop() waited for it.
+  // The helper is out of every job here: Stop() waited for it, or took the
+  // job back before it began.
   if (count > capacity_) {
-    states_.reset(new std::atomic<std::uint8_t>[count]);
+    slots_.reset(new Slot[count]);
     capacity_ = count;
   }
-  lookups_.resize(count);
-  for (std::size_t i = 0; i < count; ++i) states_[i].store(kFree);
+  for (std::size_t i = 0; i < count; ++i) slots_[i].state.store(kFree);
   fd_ = fd;
   names_ = names;
   count_ = count;
   abandon_.store(false);
-  busy_.store(true);
+  phase_.store(kAnnounced);
   job_.fetch_add(1);
   if (asleep_.load()) {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -94,42 +100,52 @@ bool StatAhead::Start(int fd, const char* const* names, std::size_t count) {
 }
 
 bool StatAhead::Stat(std::size_t i, struct stat& info) {
+  Slot& slot = slots_[i];
   std::uint8_t expected = kFree;
-  if (states_[i].compare_exchange_strong(expected, kWalk)) {
+  if (slot.state.compare_exchange_strong(expected, kWalk)) {
     return fstatat(fd_, names_[i], &info, AT_SYMLINK_NOFOLLOW) == 0;
   }
-  WaitUntil([this, i] { return states_[i].load() == kDone; });
-  const Lookup& lookup = lookups_[i];
-  if (lookup.error != 0) {
-    errno = lookup.error;
+  WaitUntil([&slot] { return slot.state.load() == kDone; });
+  if (slot.error != 0) {
+    errno = slot.error;
     return false;
   }
-  info = lookup.info;
+  info = {};
+  info.st_mode = slot.mode;
+  info.st_size = slot.size;
+  info.st_dev = slot.device;
+  info.st_ino = slot.inode;
   return true;
 }
 
 void StatAhead::Stop() {
   if (!shared_) return;
   abandon_.store(true);
-  WaitUntil([this] { return !busy_.load(); });
+  std::uint8_t announced = kAnnounced;
+  if (!phase_.compare_exchange_strong(announced, kIdle)) {
+    WaitUntil([this] { return phase_.load() == kIdle; });
+  }
   shared_ = false;
 }
 
 void StatAhead::HelperLoop() {
   std::uint64_t seen = 0;
   while (WaitForWork(seen)) {
+    std::uint8_t announced = kAnnounced;
+    if (!phase_.compare_exchange_strong(announced, kRunning)) continue;
     LookUpFromTheBack();
-    busy_.store(false);
+    phase_.store(kIdle);
   }
 }
 
 bool StatAhead::WaitForWork(std::uint64_t& seen) {
-  for (int spins = 0; spins < kSpinsBeforeSleep; ++spins) {
+  for (int spins = 1; spins <= kSpinsBeforeSleep; ++spins) {
     if (quit_.load()) return false;
     if (job_.load() != seen) {
       seen = job_.load();
       return true;
     }
+    if (spins % kSpinsBeforeYield == 0) std::this_thread::yield();
   }
   std::unique_lock<std::mutex> lock(mutex_);
   asleep_.store(true);
@@ -141,16 +157,26 @@ bool StatAhead::WaitForWork(std::uint64_t& seen) {
 }
 
 // Takes the entries from the last one back, until it meets one the walk
-// has taken or the walk wants it out.
+// has taken or the walk wants it out. Through a descriptor of its own when
+// one is to be had: two threads looking up through one descriptor would
+// pass its count of users back and forth between their processors at
+// every lookup.
 void StatAhead::LookUpFromTheBack() {
+  const int own = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = own >= 0 ? own : fd_;
   for (std::size_t i = count_; i-- > 0;) {
-    if (abandon_.load()) return;
+    if (abandon_.load()) break;
+    Slot& slot = slots_[i];
     std::uint8_t expected = kFree;
-    if (!states_[i].compare_exchange_strong(expected, kHelper)) return;
-    Lookup& lookup = lookups_[i];
-    lookup.error =
-        fstatat(fd_, names_[i], &lookup.info, AT_SYMLINK_NOFOLLOW) == 0 ? 0
-                                                                        : errno;
-    states_[i].store(kDone);
+    if (!slot.state.compare_exchange_strong(expected, kHelper)) break;
+    struct stat info;
+    const bool found = fstatat(fd, names_[i], &info, AT_SYMLINK_NOFOLLOW) == 0;
+    slot.error = found ? 0 : errno;
+    slot.mode = info.st_mode;
+    slot.size = info.st_size;
+    slot.device = info.st_dev;
+    slot.inode = info.st_ino;
+    slot.state.store(kDone);
   }
+  if (own >= 0) close(own);
 }

@@ -42,7 +42,9 @@ class StatAhead {
   bool Start(int fd, const char* const* names, std::size_t count);
   // The status of entry `i` of the shared directory, as fstatat() without
   // following a link gives it: true with `info` set, or false with errno
-  // set. Entries are asked for in order, each once.
+  // set. Entries are asked for in order, each once. A status the helper
+  // looked up carries the fields a walk reads: the type and permissions,
+  // the size, the device and the inode; the others are zero.
   bool Stat(std::size_t i, struct stat& info);
   // Ends the sharing: the helper leaves the directory before Stop()
   // returns, so that its descriptor and names may go. The entries not asked
@@ -53,9 +55,16 @@ class StatAhead {
   // Who looks an entry up: no one yet, the walk, or the helper, which has
   // finished when it is kDone.
   enum State : std::uint8_t { kFree, kWalk, kHelper, kDone };
-  struct Lookup {
-    struct stat info;
+  // An entry, with what the helper found. Each has a cache line of its
+  // own: the two threads claim entries one by one, and entries side by side
+  // in one line would pass it back and forth between their processors.
+  struct alignas(64) Slot {
+    std::atomic<std::uint8_t> state;
     int error;  // errno of a failed lookup; 0 on success.
+    mode_t mode;
+    off_t size;
+    dev_t device;
+    ino_t inode;
   };
 
   bool StartHelper();
@@ -68,8 +77,7 @@ class StatAhead {
   int fd_ = -1;
   const char* const* names_ = nullptr;
   std::size_t count_ = 0;
-  std::unique_ptr<std::atomic<std::uint8_t>[]> states_;
-  std::vector<Lookup> lookups_;
+  std::unique_ptr<Slot[]> slots_;
   std::size_t capacity_ = 0;
   bool shared_ = false;  // Whether the walk's lookups go through the states.
 
@@ -78,9 +86,12 @@ class StatAhead {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::atomic<std::uint64_t> job_{0};  // Numbers the jobs announced.
-  std::atomic<bool> busy_{false};      // The helper is in a job.
-  std::atomic<bool> abandon_{false};   // The walk wants the helper out.
-  std::atomic<bool> asleep_{false};    // The helper waits on `wake_`.
+  // Where the job announced last is: the walk may take it back for as long
+  // as the helper has not begun it, and need not wait for it then.
+  enum Phase : std::uint8_t { kIdle, kAnnounced, kRunning };
+  std::atomic<std::uint8_t> phase_{kIdle};
+  std::atomic<bool> abandon_{false};  // The walk wants the helper out.
+  std::atomic<bool> asleep_{false};   // The helper waits on `wake_`.
   std::atomic<bool> quit_{false};
 };
 

@@ -73,7 +73,8 @@ static void Log(const char* function, const char* argument) {
 static int Fails(const char* function, const char* argument) {
   if (!configured) Configure();
   if (fail_at <= 0 || strcmp(function, target) != 0) return 0;
-  if (++calls != fail_at) return 0;
+  // Counted atomically: the walk may look entries up on two threads.
+  if (__atomic_add_fetch(&calls, 1, __ATOMIC_SEQ_CST) != fail_at) return 0;
   Log(function, argument);
   errno = fail_errno;
   return 1;

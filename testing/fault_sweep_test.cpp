@@ -37,7 +37,9 @@ namespace fs = std::filesystem;
 constexpr long kMostCalls = 20000;
 constexpr unsigned kTimeoutSeconds = 20;
 
-enum class Scenario { kTree, kDirect };
+// kLargeTree walks a directory large enough that a second thread looks up
+// its entries too.
+enum class Scenario { kTree, kLargeTree, kDirect };
 
 enum class Outcome {
   kClean,     // Status 0, the clean run's output, nothing on stderr.
@@ -85,6 +87,16 @@ class Fixture {
     File("tree/sub2/f4", 3000);
     File("other/f5", 200);
     File("file", 50);
+    // Three large directories, so that the second thread, started at the
+    // first, is there for the others; one holds a directory among its files.
+    for (const char* d : {"large/a", "large/b/middle", "large/c"})
+      fs::create_directories(root_ / d);
+    File("large/b/middle/f6", 6);
+    for (const char* dir : {"large/a/f", "large/b/f", "large/c/f"}) {
+      for (int k = 0; k < 60; ++k) {
+        File((dir + std::to_string(k)).c_str(), 10 + k);
+      }
+    }
   }
   ~Fixture() {
     std::error_code ignored;
@@ -102,9 +114,9 @@ class Fixture {
 
 CliRun ScenarioRun(Scenario scenario, const Fixture& fixture) {
   CliRun run;
-  if (scenario == Scenario::kTree) {
+  if (scenario != Scenario::kDirect) {
     run.args = {"-", "other", "file", "-t", "1g", "--ss", "--sb", "--ap"};
-    run.input = "tree\n";
+    run.input = scenario == Scenario::kTree ? "tree\n" : "large\n";
     run.cwd = fixture.root();
   } else {
     run.args = {"-", "--di", "-t", "100", "--ss", "-v", "70 d"};
@@ -348,6 +360,17 @@ const SweepRow kRows[] = {
      Scenario::kTree,
      {O::kClean, O::kReported, O::kError},
      "Not enough memory *"},
+    // A lookup made by the second thread, or the descriptor it opens, can
+    // fail unseen: the walk looks up itself what the thread left, and what
+    // it found for entries after a subdirectory is looked up again when the
+    // walk is back.
+    {"fstatat", kEACCES, Scenario::kLargeTree, {O::kClean, O::kReported}, ""},
+    {"openat", kEACCES, Scenario::kLargeTree, {O::kClean, O::kReported}, ""},
+    {"malloc",
+     kENOMEM,
+     Scenario::kLargeTree,
+     {O::kClean, O::kReported, O::kError},
+     "Not enough memory *"},
     {"read", kEIO, Scenario::kDirect, {O::kError}, kReadError},
     {"write", kEIO, Scenario::kDirect, {O::kError}, kWriteError},
     {"malloc",
@@ -375,8 +398,11 @@ const char* ErrorName(int error) {
 
 // For example "openat_EMFILE_tree": one function may fail in several ways.
 std::string RowName(const ::testing::TestParamInfo<SweepRow>& info) {
+  const Scenario scenario = info.param.scenario;
   return std::string(info.param.function) + "_" + ErrorName(info.param.error) +
-         (info.param.scenario == Scenario::kTree ? "_tree" : "_direct");
+         (scenario == Scenario::kTree        ? "_tree"
+          : scenario == Scenario::kLargeTree ? "_large_tree"
+                                             : "_direct");
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, FaultSweep, ::testing::ValuesIn(kRows),
