@@ -36,28 +36,41 @@ struct Pass {
   ItemSizes sizes;
   const std::vector<std::uint32_t>& starts;
   SettledBins& settled;
+  CertifiedBins& certified;
   PassRecord& record;  // Of this pass.
   std::vector<std::uint32_t>& shrunk;
   LooseReach reach;
   PassedOver owed;  // The settled bins since the last open one.
+  // The draws of the certified bins passed over since the last visit: they
+  // are recorded as open, so they are not in `owed`, but taken as late.
+  std::uint64_t passed_over = 0;
   bool changed = false;
   // Whether the loose items came to reach further: then a bin passed over
   // before may be open now.
   bool grew = false;
 
-  // Takes the draws of the settled bins passed over since the last visit.
-  void TakeOwedDraws() { draws.Skip(owed.DrawsWith(reach.count)); }
+  // Takes the draws of the bins passed over since the last visit.
+  void TakeOwedDraws() {
+    draws.Skip(owed.DrawsWith(reach.count) + passed_over);
+    passed_over = 0;
+  }
 };
 
-// Takes the draws owed so far and tries the moves on open bin k.
-void Visit(Pass& pass, std::size_t k) {
-  pass.TakeOwedDraws();
-  // Written in place: a record built aside and copied would be read whole
-  // right after its parts were stored.
+// Passes over bin k, open by its keys but certified: it is recorded as open,
+// as its certificate may not last until the next pass, and its draws are
+// taken with those of the next visit.
+void PassOver(Pass& pass, std::size_t k) {
   PassRecord::OpenBin& open = pass.record.open.emplace_back();
   open.bin = static_cast<std::uint32_t>(k);
   open.before = pass.owed;
+  pass.owed.Add(pass.packing.counts[k]);
+  pass.passed_over += pass.owed.DrawsWith(pass.reach.count);
   pass.owed = {};
+}
+
+// Takes the draws owed so far and tries the moves on open bin k, unless a
+// look at every draw outcome certifies it first.
+void Visit(Pass& pass, std::size_t k) {
   Packing& packing = pass.packing;
   const BinSlice bin{packing.ids.data() + pass.starts[k],
                      packing.counts[k],
@@ -65,11 +78,23 @@ void Visit(Pass& pass, std::size_t k) {
                      packing.capacity,
                      pass.sizes,
                      pass.settled.Smallest(k)};
+  CertifiedBins& certified = pass.certified;
+  if (certified.enabled() && certified.Certify(k, bin, pass.loose)) {
+    return PassOver(pass, k);
+  }
+  pass.TakeOwedDraws();
+  // Written in place: a record built aside and copied would be read whole
+  // right after its parts were stored.
+  PassRecord::OpenBin& open = pass.record.open.emplace_back();
+  open.bin = static_cast<std::uint32_t>(k);
+  open.before = pass.owed;
+  pass.owed = {};
   bool fewer = false;
   if (!TryMoves(bin, pass.settled.keys(k).three, pass.reach, pass.loose,
                 pass.draws, fewer)) {
     return;
   }
+  certified.Traded(pass.loose, pass.sizes);
   pass.changed = true;
   if (fewer) pass.shrunk.push_back(static_cast<std::uint32_t>(k));
   pass.settled.Update(k, packing, pass.starts, pass.sizes);
@@ -80,13 +105,20 @@ void Visit(Pass& pass, std::size_t k) {
       pass.reach.largest > largest || pass.reach.largest_two > largest_two;
 }
 
+// Visits open bin k, or passes over it while it is certified that no move
+// could trade on it.
+void Meet(Pass& pass, std::size_t k) {
+  if (pass.certified.Holds(k, pass.loose)) return PassOver(pass, k);
+  Visit(pass, k);
+}
+
 // Visits every open bin from bin k on.
 void ScanFrom(Pass& pass, std::size_t k) {
   const std::uint32_t* counts = pass.packing.counts.data();
   while (true) {
     k = pass.settled.NextOpen(k, pass.reach, counts, pass.owed);
     if (k == pass.packing.size()) return;
-    Visit(pass, k++);
+    Meet(pass, k++);
   }
 }
 
@@ -132,7 +164,7 @@ void Revisit(Pass& pass, const PassRecord& last_pass) {
       pass.owed.Add(counts[last[i].bin]);
       continue;
     }
-    Visit(pass, last[i].bin);
+    Meet(pass, last[i].bin);
     if (pass.grew) return ScanFrom(pass, last[i].bin + 1);
   }
   pass.owed.Add(last_pass.after);
@@ -190,15 +222,17 @@ void LocalSearch::Improve(Packing& packing, LooseItems& loose,
                           EngineDraws& draws) {
   shrunk_.clear();
   if (loose.empty()) return;
+  loose.ForgetGiven();
+  certified_.StartRepair(packing.capacity, loose);
   // Every change fills some bin further or, at the same fill, leaves it
   // fewer items, so the passes come to an end.
   bool changed = true;
   bool every_bin = true;  // The first pass has no last one to go by.
   while (changed) {
     pass_.open.clear();
-    Pass pass{packing,           loose,    draws, sizes_,
-              starts_,           settled_, pass_, shrunk_,
-              LooseReach(loose), {}};
+    Pass pass{packing,  loose,      draws, sizes_,  starts_,
+              settled_, certified_, pass_, shrunk_, LooseReach(loose),
+              {}};
     if (every_bin) {
       ScanFrom(pass, 0);
     } else {

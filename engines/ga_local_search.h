@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engines/first_fit.h"
+#include "engines/ga_certified_bins.h"
 #include "engines/ga_random.h"
 #include "engines/ga_settled_bins.h"
 #include "engines/loose_items.h"
@@ -166,8 +167,9 @@ class LocalSearch {
 
  private:
   bool keep_keys_;
-  ItemSizes sizes_{};    // Of the packing under repair.
-  SettledBins settled_;  // The keys of the packing under repair.
+  ItemSizes sizes_{};        // Of the packing under repair.
+  SettledBins settled_;      // The keys of the packing under repair.
+  CertifiedBins certified_;  // Its bins no draw could trade on.
   std::vector<std::uint32_t> starts_, shrunk_;
   PassRecord last_pass_, pass_;      // The last pass's, and the one under way.
   std::vector<std::uint8_t> keyed_;  // Per bin: keyed since the first fit.

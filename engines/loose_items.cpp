@@ -79,6 +79,7 @@ void LooseItems::GiveBack(std::uint32_t id) {
   head_[rung] = id;
   if (count_[rung] == 0) tail_[rung] = id;
   Added(rung);
+  given_.push_back(id);
 }
 
 std::uint32_t LooseItems::Take(Rung rung) {
@@ -101,6 +102,7 @@ void LooseItems::clear() {
     nonempty_.Clear();
   }
   size_ = 0;
+  given_.clear();
   held_ = 0;
   listed_.Clear();
   first_ = kNone;

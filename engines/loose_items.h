@@ -53,6 +53,8 @@ class LooseItems {
   double smallest() const { return smallest_; }
   double smallest_pair() const { return smallest_pair_; }
   double smallest_triple() const { return smallest_triple_; }
+  // The size no item of the table is above; 0 when there are no items.
+  double largest() const { return rungs_ == 0 ? 0 : sizes_[0]; }
 
   bool empty() const { return size_ == 0; }
   std::size_t size() const { return size_; }
@@ -64,8 +66,14 @@ class LooseItems {
     return sizes_[second_];
   }
 
-  // The rung of the first item. REQUIRES: at least one item.
+  // The rung of the first item, and its id. REQUIRES: at least one item.
   Rung FirstRung() const { return first_; }
+  std::uint32_t FirstId() const { return head_[first_]; }
+
+  // The ids given back since the last ForgetGiven(), in order: whoever
+  // keeps conclusions about the loose items learns from them what came.
+  const std::vector<std::uint32_t>& given() const { return given_; }
+  void ForgetGiven() { given_.clear(); }
 
   // Items are named by id. REQUIRES: the id of an item of `all`, not loose.
   // Adds `id` behind the loose items of its size.
@@ -166,7 +174,8 @@ class LooseItems {
   // The rung of the second item, or kStale: the moves ask for it far more
   // often than the list changes.
   mutable Rung second_ = kStale;
-  std::size_t size_ = 0;  // Loose items in all.
+  std::size_t size_ = 0;              // Loose items in all.
+  std::vector<std::uint32_t> given_;  // Since the last ForgetGiven().
 };
 
 template <typename Visit>
