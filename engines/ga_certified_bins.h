@@ -21,7 +21,7 @@
 // Making a certificate costs a few visits. Where the loose items keep
 // falling into the windows, certificates are dropped about as fast as they
 // are made, and a repair would lose by them: they are made only while the
-// bins passed over thanks to them are several times as many.
+// bins passed over thanks to them are at least twice as many.
 #ifndef QUARRIMEL_ENGINES_GA_CERTIFIED_BINS_H_
 #define QUARRIMEL_ENGINES_GA_CERTIFIED_BINS_H_
 
