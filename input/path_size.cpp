@@ -169,7 +169,10 @@ class TreeWalker {
     std::size_t index = 0;        // And its place among them.
     std::size_t path_length = 0;  // Length of path_ while in this directory.
     // Its names, listed once its lookups are shared with the helper thread,
-    // and the entries shared now: none when the two are equal.
+    // and the entries shared now: none when the two are equal. The names
+    // point into `names`, whose characters stay where they are when the
+    // level moves: only a level of many names is shared, and a string that
+    // long keeps its characters apart from itself.
     std::vector<const char*> entries;
     std::size_t shared_from = 0, shared_to = 0;
   };
