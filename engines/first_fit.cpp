@@ -10,28 +10,35 @@ void FirstFitter::Place(Packing& packing, std::vector<std::uint32_t>& starts,
                         const std::vector<std::uint32_t>& gapped,
                         const std::uint32_t* ids, std::size_t count,
                         ItemSizes sizes) {
+  // The sizes are read by id in a pass of their own, before the placing:
+  // ids in a shuffled order read the table all over, and loads that do not
+  // wait on each other overlap where a load inside the placing would not.
+  GrowTo(sizes_in_order_, count);
+  double* in_order = sizes_in_order_.data();
+  for (std::size_t i = 0; i < count; ++i) in_order[i] = sizes[ids[i]];
   const std::size_t old_bins = packing.size();
-  FindCandidates(packing, ids, count, sizes);
+  FindCandidates(packing, in_order, count);
   // Room for a few bins to open; the tree grows when more do. Sized for
   // every item opening one, it would be as large as the items are many,
   // though files fill a bin with hundreds, and each descent would read
   // levels that hold nothing.
-  if (count > 0) Build(packing, candidates_ + std::min(count, kFirstOpenings));
+  if (count > 0) Build(packing, leaves_ + std::min(count, kFirstOpenings));
   bin_of_.resize(count);
   slot_of_.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const double size = sizes[ids[i]];
-    const std::size_t slot = FirstWithRoom(size, candidates_);
-    if (slot == candidates_) {
-      if (slot == level_start_[1]) Build(packing, 2 * slot);
-      OpenBin(packing);
+    const double size = in_order[i];
+    std::size_t leaf = FirstWithRoom(size, leaves_);
+    if (leaf == leaves_) {
+      if (leaves_ == level_start_[1]) Regrow(packing);
+      leaf = OpenBin(packing);
     }
+    const std::uint32_t slot = leaf_slot_[leaf];
     const std::uint32_t k = candidate_[slot];
     packing.used[k] += size;
-    SetRoom(slot, packing.room(k));
+    SetRoom(leaf, packing.room(k));
     ++added_[slot];
     bin_of_[i] = k;
-    slot_of_[i] = static_cast<std::uint32_t>(slot);
+    slot_of_[i] = slot;
   }
   Rebuild(packing, starts, gapped, old_bins, ids, count);
 }
@@ -59,16 +66,16 @@ bool AnyWithRoom(const double* used, double capacity, double size) {
 
 }  // namespace
 
-void FirstFitter::FindCandidates(const Packing& packing,
-                                 const std::uint32_t* ids, std::size_t count,
-                                 ItemSizes sizes) {
+void FirstFitter::FindCandidates(const Packing& packing, const double* sizes,
+                                 std::size_t count) {
   // Rooms only shrink, so a bin without room for the smallest item to place
   // never takes any: the tree leaves it out. In a packing of any size those
   // are nearly all its bins.
   double smallest = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < count; ++i) {
-    smallest = std::min(smallest, sizes[ids[i]]);
+    smallest = std::min(smallest, sizes[i]);
   }
+  smallest_ = smallest;
   const std::size_t bins = packing.size();
   if (candidate_.size() < bins + count) candidate_.resize(bins + count);
   std::uint32_t* candidate = candidate_.data();
@@ -88,13 +95,34 @@ void FirstFitter::FindCandidates(const Packing& packing,
   }
   candidates_ = found;
   added_.assign(found, 0);
+  leaves_ = found;
+  GrowTo(leaf_slot_, found);
+  for (std::size_t slot = 0; slot < found; ++slot) {
+    leaf_slot_[slot] = static_cast<std::uint32_t>(slot);
+  }
 }
 
-void FirstFitter::OpenBin(Packing& packing) {
+std::size_t FirstFitter::OpenBin(Packing& packing) {
+  leaf_slot_[leaves_] = static_cast<std::uint32_t>(candidates_);
   candidate_[candidates_++] = static_cast<std::uint32_t>(packing.size());
   added_.push_back(0);
   packing.used.push_back(0);
   packing.counts.push_back(0);
+  return leaves_++;
+}
+
+void FirstFitter::Regrow(const Packing& packing) {
+  // Rooms only shrink while items are placed: a candidate without room for
+  // the smallest of them takes none from now on. When items fill bins as
+  // they come, nearly every bin opened is such a one soon after, and only
+  // a few dozen take items at any time; dropping the others keeps the tree
+  // that small, and its descents in the nearest cache.
+  std::size_t live = 0;
+  for (std::size_t leaf = 0; leaf < leaves_; ++leaf) {
+    if (rooms_[leaf] >= smallest_) leaf_slot_[live++] = leaf_slot_[leaf];
+  }
+  leaves_ = live;
+  Build(packing, std::max(2 * live, live + kFirstOpenings));
 }
 
 void FirstFitter::Rebuild(Packing& packing, std::vector<std::uint32_t>& starts,
@@ -180,11 +208,11 @@ std::size_t FirstFitter::NextAdded(std::size_t slot) const {
   return slot;
 }
 
-void FirstFitter::Build(const Packing& packing, std::size_t slots) {
+void FirstFitter::Build(const Packing& packing, std::size_t leaves) {
   constexpr double kNoRoom = -std::numeric_limits<double>::infinity();
   level_start_.clear();
-  std::size_t size =
-      std::max<std::size_t>(kFanOut, (slots + kFanOut - 1) / kFanOut * kFanOut);
+  std::size_t size = std::max<std::size_t>(
+      kFanOut, (leaves + kFanOut - 1) / kFanOut * kFanOut);
   // Each level above the bins' own has a node per group of kFanOut below,
   // padded to whole groups in turn, up to the single root.
   std::size_t total = 0;
@@ -196,10 +224,11 @@ void FirstFitter::Build(const Packing& packing, std::size_t slots) {
     size = groups == 1 ? 1 : (groups + kFanOut - 1) / kFanOut * kFanOut;
   }
   rooms_.resize(total);
-  for (std::size_t slot = 0; slot < candidates_; ++slot) {
-    rooms_[slot] = packing.room(candidate_[slot]);
+  GrowTo(leaf_slot_, level_start_[1]);
+  for (std::size_t leaf = 0; leaf < leaves_; ++leaf) {
+    rooms_[leaf] = packing.room(candidate_[leaf_slot_[leaf]]);
   }
-  std::fill(rooms_.begin() + candidates_, rooms_.begin() + level_start_[1],
+  std::fill(rooms_.begin() + leaves_, rooms_.begin() + level_start_[1],
             kNoRoom);
   for (std::size_t level = 1; level < level_start_.size(); ++level) {
     const std::size_t from = level_start_[level - 1];

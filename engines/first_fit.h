@@ -14,9 +14,10 @@
 // tree of the largest room under every node, yet the choice is exactly the
 // one a scan from the first bin would make. The tree holds only the bins
 // with room for the smallest item to place, in order: no other can take
-// any. Each node has eight children, side by side: a descent reads one
-// short run of memory per level, and there are a third as many levels as
-// with two children.
+// any. When it is full, those that lost that room leave it before it grows.
+// Each node has eight children, side by side: a descent reads one short run
+// of memory per level, and there are a third as many levels as with two
+// children.
 class FirstFitter {
  public:
   // Adds each of the `count` items `ids` (sizes by id in `sizes`), in order,
@@ -35,16 +36,20 @@ class FirstFitter {
   const std::vector<std::uint32_t>& placed_bins() const { return bin_of_; }
 
  private:
-  // The bins of `packing` that could take one of the `count` items `ids`.
-  void FindCandidates(const Packing& packing, const std::uint32_t* ids,
-                      std::size_t count, ItemSizes sizes);
-  // Adds an empty bin at the end of `packing`, and as the last candidate.
-  void OpenBin(Packing& packing);
-  // Builds the tree over the candidates' rooms with `slots` leaves.
-  void Build(const Packing& packing, std::size_t slots);
-  // Slot of the first candidate with room for `size`, or `none` if none has.
+  // The bins of `packing` that could take one of `count` items of `sizes`.
+  void FindCandidates(const Packing& packing, const double* sizes,
+                      std::size_t count);
+  // Adds an empty bin at the end of `packing`, as the last candidate and
+  // the last leaf; returns the leaf. REQUIRES: the tree has a leaf free.
+  std::size_t OpenBin(Packing& packing);
+  // Drops the leaves without room for the smallest item to place, and
+  // builds the tree again with room for as many leaves more, or eight.
+  void Regrow(const Packing& packing);
+  // Builds the tree over the leaves' rooms with room for `leaves` leaves.
+  void Build(const Packing& packing, std::size_t leaves);
+  // The first leaf with room for `size`, or `none` if none has.
   std::size_t FirstWithRoom(double size, std::size_t none) const;
-  void SetRoom(std::size_t position, double room);  // Of a slot.
+  void SetRoom(std::size_t leaf, double room);
   // Lays the bins end to end with the items added to them, and the new
   // starts of the bins that took any into `starts`. Only the ends of runs
   // of bins that lie end to end and take nothing are looked at: the gapped
@@ -81,13 +86,19 @@ class FirstFitter {
   // take nothing.
   std::vector<double> rooms_;
   std::vector<std::size_t> level_start_;
-  // The bins the tree holds, in order (slot by slot), and their count.
+  // The bins that could take items, in order (slot by slot), and their
+  // count; the candidate slot of each leaf of the tree, in order, and their
+  // count; the smallest item to place.
   std::vector<std::uint32_t> candidate_;
   std::size_t candidates_ = 0;
+  std::vector<std::uint32_t> leaf_slot_;
+  std::size_t leaves_ = 0;
+  double smallest_ = 0;
   // Per candidate: items added, then where the next goes; per item placed:
   // its bin and its candidate slot. Kept for reuse.
   std::vector<std::uint32_t> added_, next_slot_, bin_of_, slot_of_;
   std::vector<std::uint32_t> spare_ids_;  // The ids of the rebuilt block.
+  std::vector<double> sizes_in_order_;    // Of the items to place.
 };
 
 #endif  // QUARRIMEL_ENGINES_FIRST_FIT_H_

@@ -58,6 +58,41 @@ TEST(FirstFitTest, PicksTheSameBinsAsTheScanAndLaysThemEndToEnd) {
   }
 }
 
+// Thousands of items into no bins at all: the tree fills up again and again
+// while most bins it holds lose the room for the smallest item. Whole sizes,
+// so that rooms of exactly the smallest size come up often.
+TEST(FirstFitTest, ManyBinsOpenedAsTheScanWouldOpenThem) {
+  struct Case {
+    int smallest, largest;
+    double capacity;
+  };
+  std::mt19937 gen(11);
+  for (const Case c : {Case{20, 100, 150}, Case{1, 10, 10}, Case{3, 7, 20},
+                       Case{40, 60, 100}}) {
+    SCOPED_TRACE(c.capacity);
+    std::vector<std::pair<std::string, double>> sized;
+    std::uniform_int_distribution<int> size(c.smallest, c.largest);
+    for (int i = 0; i < 3000; ++i) {
+      sized.push_back({"i" + std::to_string(i), size(gen)});
+    }
+    Items items(sized);
+    const std::vector<std::uint32_t> ids = IdsOf(items.all());
+    const ById by_id(items.all());
+    Packing packing;
+    packing.capacity = c.capacity;
+    std::vector<std::uint32_t> starts;
+    FirstFitter().Place(packing, starts, {}, ids.data(), ids.size(),
+                        by_id.table());
+    std::vector<Bin> linear;
+    model::FirstFit(linear, items.all(), c.capacity);
+    const std::vector<Bin> placed = BinsOf(packing, items.all());
+    ASSERT_EQ(placed.size(), linear.size());
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+      ASSERT_EQ(placed[k].items, linear[k].items) << "bin " << k;
+    }
+  }
+}
+
 TEST(FirstFitTest, FillsEarlierBinsBeforeOpeningNew) {
   Items items({{"a", 6}, {"b", 5}, {"c", 4}, {"d", 3}, {"e", 2}, {"f", 10}});
   const ById by_id(items.all());

@@ -21,12 +21,7 @@ GaOperators::GaOperators(const std::vector<Item*>& items, bool keep_keys)
     : keep_keys_(keep_keys),
       loose_(items),
       child_(IdsBelow(items)),
-      search_(keep_keys) {
-  items_.assign(IdsBelow(items), nullptr);
-  for (Item* item : items) {
-    items_[item->id] = item;
-  }
-}
+      search_(keep_keys) {}
 
 void GaOperators::Crossover(const Individual& p1, const Individual& p2,
                             Individual& c1, Individual& c2,
@@ -75,15 +70,11 @@ void GaOperators::Reinsert(Individual& individual, LooseItems& loose,
 }
 
 void GaOperators::FirstFit(Individual& individual,
-                           const std::vector<Item*>& items) {
-  loose_ids_.clear();
-  for (const Item* item : items) {
-    loose_ids_.push_back(static_cast<std::uint32_t>(item->id));
-  }
+                           const std::vector<std::uint32_t>& ids) {
   std::vector<std::uint32_t> starts;
   StartsOf(individual.bins, starts);
-  first_fit_.Place(individual.bins, starts, {}, loose_ids_.data(),
-                   loose_ids_.size(), sizes());
+  first_fit_.Place(individual.bins, starts, {}, ids.data(), ids.size(),
+                   sizes());
   search_.KeyAll(individual.bins, sizes(), individual.keys);
 }
 

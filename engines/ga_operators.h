@@ -48,8 +48,8 @@ class GaOperators {
   // in its order. Leaves `loose` empty and the bins end to end. An
   // individual that carries keys must carry those of its bins as they are.
   void Reinsert(Individual& individual, LooseItems& loose, EngineDraws& draws);
-  // First fit of `items`, in order, into the bins of `individual`.
-  void FirstFit(Individual& individual, const std::vector<Item*>& items);
+  // First fit of the items `ids`, in order, into the bins of `individual`.
+  void FirstFit(Individual& individual, const std::vector<std::uint32_t>& ids);
 
   // Item sizes by id.
   ItemSizes sizes() const { return loose_.sizes(); }
@@ -65,7 +65,6 @@ class GaOperators {
                   EngineDraws& draws);
 
   bool keep_keys_;
-  std::vector<Item*> items_;  // Items by id, for the first fit of a list.
   FirstFitter first_fit_;
   LooseItems loose_;  // Of the packing being repaired.
   ChildBuilder child_;

@@ -215,7 +215,7 @@ void BreedWithAndWithoutKeys(const RandomCase& c, unsigned seed,
   GaOperators kept(all), plain(all, false);
   std::vector<Individual> with_keys(4), without(4);
   for (std::size_t i = 0; i < with_keys.size(); ++i) {
-    std::vector<Item*> order = all;
+    std::vector<std::uint32_t> order = IdsOf(all);
     std::shuffle(order.begin(), order.end(), gen);
     with_keys[i].bins.capacity = without[i].bins.capacity = c.capacity;
     kept.FirstFit(with_keys[i], order);

@@ -132,15 +132,22 @@ std::vector<BinView> GeneticAlgorithm::ResultBins() const {
 
 bool GeneticAlgorithm::InitialPopulation() {
   ++generation_;
-  std::vector<Item*>& items = input.items;
-  const std::size_t n = items.size();
+  // The items are shuffled as their ids, in the order of the input's list:
+  // a quarter of the memory of whole items to move about, and the first fit
+  // reads nothing else of them.
+  std::vector<std::uint32_t> order;
+  order.reserve(input.items.size());
+  for (const Item* item : input.items) {
+    order.push_back(static_cast<std::uint32_t>(item->id));
+  }
+  const std::size_t n = order.size();
   for (uint32_t p = 0; p < params.ga_pop_size; ++p) {
     population_.emplace_back();
     population_.back().bins.capacity = params.target;
     // Each shuffle starts from the order the previous one left.
     for (std::size_t j = 0; j < n; ++j)
-      std::swap(items[j], items[draws_.RandomIndex(n)]);
-    operators_.FirstFit(population_.back(), items);
+      std::swap(order[j], order[draws_.RandomIndex(n)]);
+    operators_.FirstFit(population_.back(), order);
     if (Evaluate(population_.back())) return true;
   }
   return false;
