@@ -40,12 +40,27 @@ bool Close(double x, double y) {
 
 }  // namespace
 
-bool SameShape(const Individual& a, const Individual& b) {
+void Keep(Individual& individual, StoredIndividual& stored) {
+  stored.bins.Keep(individual.bins);
+  stored.keys.swap(individual.keys);
+  stored.fitness = individual.fitness;
+}
+
+void CopyTo(const StoredIndividual& stored, Individual& individual) {
+  stored.bins.CopyTo(individual.bins);
+  individual.keys = stored.keys;
+  individual.fitness = stored.fitness;
+}
+
+bool SameShape(const StoredIndividual& a, const StoredIndividual& b) {
   if (!Close(a.fitness, b.fitness)) return false;
-  if (a.bins.size() != b.bins.size()) return false;
-  for (std::size_t k = 0; k < a.bins.size(); ++k) {
-    if (!Close(a.bins.room(k), b.bins.room(k))) return false;
-    if (a.bins.counts[k] != b.bins.counts[k]) return false;
+  const StoredPacking& x = a.bins;
+  const StoredPacking& y = b.bins;
+  if (x.size() != y.size()) return false;
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    if (!Close(x.capacity() - x.fill(k), y.capacity() - y.fill(k))) {
+      return false;
+    }
   }
-  return true;
+  return x.SameCounts(y);
 }

@@ -8,6 +8,7 @@
 
 #include "engines/ga_settled_bins.h"
 #include "engines/packing.h"
+#include "engines/stored_packing.h"
 
 struct Individual {
   Packing bins;  // Every input item is in exactly one bin.
@@ -26,9 +27,22 @@ struct Individual {
 // REQUIRES: at least one bin.
 double Fitness(const Individual& individual);
 
+// An individual as the population keeps it between the operators' uses.
+struct StoredIndividual {
+  StoredPacking bins;
+  std::vector<BinKeys> keys;
+  double fitness = 0;
+};
+
+// Keeps `individual` in `stored`, taking its ids and keys: it is left with
+// the storage `stored` held before, to reuse.
+void Keep(Individual& individual, StoredIndividual& stored);
+// Writes the individual kept in `stored` into `individual`.
+void CopyTo(const StoredIndividual& stored, Individual& individual);
+
 // Whether two individuals look alike: close fitness, the same number of bins
 // and, bin by bin at the same position, close rooms and equal item counts.
 // Which items the bins hold is not compared.
-bool SameShape(const Individual& a, const Individual& b);
+bool SameShape(const StoredIndividual& a, const StoredIndividual& b);
 
 #endif  // QUARRIMEL_ENGINES_GA_INDIVIDUAL_H_

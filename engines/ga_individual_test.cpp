@@ -66,10 +66,19 @@ TEST(IndividualTest, SameShapeComparesFitnessRoomsAndCounts) {
       {"two full bins are alike", Shape(1, {full}), Shape(1, {full}), true},
       {"no room is close only to no room", Shape(1, {full}),
        Shape(1, {FilledBin(10, 10 - 1e-12, 2)}), false},
+      {"counts past a byte, equal", Shape(1, {full, FilledBin(10, 5, 300)}),
+       Shape(1, {full, FilledBin(10, 5, 300)}), true},
+      {"counts past a byte, one apart", Shape(1, {FilledBin(10, 5, 300), full}),
+       Shape(1, {FilledBin(10, 5, 301), full}), false},
+      {"a count past a byte against one below",
+       Shape(1, {FilledBin(10, 5, 300), FilledBin(10, 5, 2)}),
+       Shape(1, {FilledBin(10, 5, 2), FilledBin(10, 5, 300)}), false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SameShape(c.a, c.b), c.same) << c.name;
-    EXPECT_EQ(SameShape(c.b, c.a), c.same) << c.name;
+    // The population compares individuals as it keeps them.
+    const StoredIndividual a = Stored(c.a), b = Stored(c.b);
+    EXPECT_EQ(SameShape(a, b), c.same) << c.name;
+    EXPECT_EQ(SameShape(b, a), c.same) << c.name;
   }
 }
 

@@ -197,6 +197,18 @@ inline Individual Shape(double fitness, const std::vector<Bin>& bins) {
   return IndividualOf(bins, 10, fitness);
 }
 
+// `individual` as a population keeps it, and back.
+inline StoredIndividual Stored(Individual individual) {
+  StoredIndividual stored;
+  Keep(individual, stored);
+  return stored;
+}
+inline Individual Unstored(const StoredIndividual& stored) {
+  Individual individual;
+  CopyTo(stored, individual);
+  return individual;
+}
+
 // ---- Whole engines ---------------------------------------------------------
 
 using Sizes = std::vector<double>;

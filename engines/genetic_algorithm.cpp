@@ -142,13 +142,14 @@ bool GeneticAlgorithm::InitialPopulation() {
   }
   const std::size_t n = order.size();
   for (uint32_t p = 0; p < params.ga_pop_size; ++p) {
-    population_.emplace_back();
-    population_.back().bins.capacity = params.target;
+    first_made_.bins.clear();
+    first_made_.bins.capacity = params.target;
     // Each shuffle starts from the order the previous one left.
     for (std::size_t j = 0; j < n; ++j)
       std::swap(order[j], order[draws_.RandomIndex(n)]);
-    operators_.FirstFit(population_.back(), order);
-    if (Evaluate(population_.back())) return true;
+    operators_.FirstFit(first_made_, order);
+    population_.emplace_back();
+    if (EvaluateAndKeep(first_made_, p)) return true;
   }
   return false;
 }
@@ -166,6 +167,12 @@ bool GeneticAlgorithm::Evaluate(Individual& individual) {
   // Reaching the theoretical minimum wins even over a fitter earlier best.
   best_ = individual;
   return true;
+}
+
+bool GeneticAlgorithm::EvaluateAndKeep(Individual& made, std::size_t position) {
+  const bool stop = Evaluate(made);
+  Keep(made, population_[position]);
+  return stop;
 }
 
 bool GeneticAlgorithm::MeetsStopRule(const Individual& individual) const {
@@ -212,16 +219,21 @@ bool GeneticAlgorithm::CrossoverStep() {
   const Pairing pairing = PickParents();
   const auto [w1, l1] = pairing.first;
   const auto [w2, l2] = pairing.second;
-  operators_.Crossover(population_[w1], population_[w2], population_[l1],
-                       population_[l2], draws_);
+  CopyTo(population_[w1], first_parent_);
+  CopyTo(population_[w2], second_parent_);
+  operators_.Crossover(first_parent_, second_parent_, first_made_, second_made_,
+                       draws_);
+  // In a population of three, the first half's tournament can lose the
+  // position the second's loses: the second child then takes the place of
+  // the first, and both chances of mutation fall on it.
+  const bool one_place = l1 == l2;
+  Individual& first = one_place ? second_made_ : first_made_;
+  if (draws_.Chance(params.ga_mutation_prob)) operators_.Mutate(first, draws_);
   if (draws_.Chance(params.ga_mutation_prob)) {
-    operators_.Mutate(population_[l1], draws_);
+    operators_.Mutate(second_made_, draws_);
   }
-  if (draws_.Chance(params.ga_mutation_prob)) {
-    operators_.Mutate(population_[l2], draws_);
-  }
-  if (Evaluate(population_[l1])) return true;
-  if (Evaluate(population_[l2])) return true;
+  if (!one_place && EvaluateAndKeep(first_made_, l1)) return true;
+  if (EvaluateAndKeep(second_made_, l2)) return true;
   return RemoveClones(pairing);
 }
 
@@ -269,8 +281,9 @@ bool GeneticAlgorithm::CopyStep() {
 }
 
 bool GeneticAlgorithm::MutateAndEvaluate(std::size_t position) {
-  operators_.Mutate(population_[position], draws_);
-  return Evaluate(population_[position]);
+  CopyTo(population_[position], first_made_);
+  operators_.Mutate(first_made_, draws_);
+  return EvaluateAndKeep(first_made_, position);
 }
 
 // ---- Tournaments -----------------------------------------------------------

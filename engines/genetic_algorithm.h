@@ -42,8 +42,9 @@ class GeneticAlgorithm : public Optimizer {
   // The steps of Search(), each returning true when a stop rule fired.
 
   // Counts generation 1 and fills the population with first-fit packings of
-  // successively shuffled item orders (the Input's item list is shuffled in
-  // place). Stops early, leaving the population short, on a stop rule.
+  // successively shuffled item orders, each shuffle starting from the order
+  // the one before left. Stops early, leaving the population short, on a
+  // stop rule.
   bool InitialPopulation();
   // One generation: offspring overwrite tournament losers until P offspring
   // have been made (a crossover makes two).
@@ -62,8 +63,10 @@ class GeneticAlgorithm : public Optimizer {
   Outcome TournamentMany(std::size_t lo, std::size_t hi);
 
   // For tests: the engine's state, to set a run up and to look into it.
-  std::vector<Individual>& TEST_population() { return population_; }
-  const std::vector<Individual>& TEST_population() const { return population_; }
+  std::vector<StoredIndividual>& TEST_population() { return population_; }
+  const std::vector<StoredIndividual>& TEST_population() const {
+    return population_;
+  }
   Individual& TEST_best() { return best_; }
   int32_t TEST_generation() const { return generation_; }
   uint32_t TEST_tournament_size() const { return tournament_size_; }
@@ -87,6 +90,8 @@ class GeneticAlgorithm : public Optimizer {
   // kCloneRemovals times.
   bool RemoveClones(const Pairing& pairing);
   bool MutateAndEvaluate(std::size_t position);
+  // Evaluates `made`, then keeps it at population position `position`.
+  bool EvaluateAndKeep(Individual& made, std::size_t position);
   bool MeetsStopRule(const Individual& individual) const;
   void ReportProgress() const;
   // Copies best's bins into the result, with the items themselves.
@@ -97,11 +102,14 @@ class GeneticAlgorithm : public Optimizer {
   // The generator of every draw of this engine: the shuffles, the
   // tournaments, the chances and the operators'.
   EngineDraws draws_;
-  std::vector<Individual> population_;  // P once the population is built.
-  Individual best_;                     // Best met so far; the result.
-  int32_t generation_ = 0;              // The initial population is 1.
-  uint32_t tournament_size_;            // Contestants per tournament.
-  GaOperators operators_;  // With the storage reused between offspring.
+  std::vector<StoredIndividual> population_;  // P once built.
+  Individual best_;                           // Best met so far; the result.
+  // The operators' working copies: the parents read from the population,
+  // and the individuals made before they are kept there.
+  Individual first_parent_, second_parent_, first_made_, second_made_;
+  int32_t generation_ = 0;    // The initial population is 1.
+  uint32_t tournament_size_;  // Contestants per tournament.
+  GaOperators operators_;     // With the storage reused between offspring.
   std::vector<Item*> result_items_;  // The result's items, bin after bin.
   FlatBins result_bins_;
 };

@@ -40,7 +40,7 @@ class CoutCapture {
 void SetFitness(GeneticAlgorithm& ga, const std::vector<double>& fitness) {
   ga.TEST_population().clear();
   for (double value : fitness)
-    ga.TEST_population().push_back(Individual{{}, {}, value});
+    ga.TEST_population().push_back(StoredIndividual{{}, {}, value});
 }
 
 TEST(GeneticAlgorithmTest, TournamentOfTwo) {
@@ -199,8 +199,8 @@ TEST(GeneticAlgorithmTest, SameSeedSameRun) {
 // Every individual of the population, bin after bin.
 std::string PopulationNames(const GaRun& run) {
   std::string text;
-  for (const Individual& individual : run.ga.TEST_population()) {
-    text += Names(individual.bins, run.input.items) + "/ ";
+  for (const StoredIndividual& individual : run.ga.TEST_population()) {
+    text += Names(Unstored(individual).bins, run.input.items) + "/ ";
   }
   return text;
 }
@@ -281,9 +281,10 @@ TEST(GeneticAlgorithmTest, EveryIndividualStaysAPacking) {
     const double bound =
         std::ceil(run.input.totalSize / settings.target - 1e-9);
     EXPECT_GE(static_cast<double>(ResultOf(run.ga).size()), bound);
-    for (const Individual& individual : run.ga.TEST_population()) {
+    for (const StoredIndividual& individual : run.ga.TEST_population()) {
       ASSERT_EQ(CheckPackingUpToRounding(
-                    BinsOf(individual.bins, run.input.items), run.input.items),
+                    BinsOf(Unstored(individual).bins, run.input.items),
+                    run.input.items),
                 "");
     }
   }
@@ -297,7 +298,7 @@ TEST(GeneticAlgorithmTest, WithoutCrossoverOrMutationOnlyCopiesAreMade) {
   for (int k = 0; k < 30; ++k) sizes.push_back(20 + (k * 37) % 80);
   GaRun run(settings, sizes);
   ASSERT_FALSE(run.ga.InitialPopulation());
-  const std::vector<Individual> initial = run.ga.TEST_population();
+  const std::vector<StoredIndividual> initial = run.ga.TEST_population();
 
   run.ga.TEST_draws().Seed(77);
   ASSERT_FALSE(run.ga.Step());
@@ -307,11 +308,11 @@ TEST(GeneticAlgorithmTest, WithoutCrossoverOrMutationOnlyCopiesAreMade) {
   EXPECT_EQ(run.ga.TEST_draws().Draw(), alone.Draw());
 
   EXPECT_EQ(run.ga.TEST_generation(), 2);
-  for (const Individual& individual : run.ga.TEST_population()) {
+  for (const StoredIndividual& individual : run.ga.TEST_population()) {
     bool is_copy = false;
-    for (const Individual& original : initial) {
-      is_copy |= Names(individual.bins, run.input.items) ==
-                     Names(original.bins, run.input.items) &&
+    for (const StoredIndividual& original : initial) {
+      is_copy |= Names(Unstored(individual).bins, run.input.items) ==
+                     Names(Unstored(original).bins, run.input.items) &&
                  individual.fitness == original.fitness;
     }
     EXPECT_TRUE(is_copy);
