@@ -40,16 +40,21 @@ bool Close(double x, double y) {
 
 }  // namespace
 
-void Keep(Individual& individual, StoredIndividual& stored) {
-  stored.bins.Keep(individual.bins);
+void Keep(Individual& individual, StoredIndividual& stored, bool compact) {
+  stored.bins.Keep(individual.bins, compact);
   stored.keys.swap(individual.keys);
   stored.fitness = individual.fitness;
 }
 
-void CopyTo(const StoredIndividual& stored, Individual& individual) {
-  stored.bins.CopyTo(individual.bins);
-  individual.keys = stored.keys;
+void Lend(StoredIndividual& stored, Individual& individual) {
+  stored.bins.Lend(individual.bins);
+  stored.keys.swap(individual.keys);
   individual.fitness = stored.fitness;
+}
+
+void Return(StoredIndividual& stored, Individual& individual) {
+  stored.bins.Return(individual.bins);
+  stored.keys.swap(individual.keys);
 }
 
 bool SameShape(const StoredIndividual& a, const StoredIndividual& b) {
@@ -61,6 +66,7 @@ bool SameShape(const StoredIndividual& a, const StoredIndividual& b) {
     if (!Close(x.capacity() - x.fill(k), y.capacity() - y.fill(k))) {
       return false;
     }
+    if (x.count_or_large(k) != y.count_or_large(k)) return false;
   }
-  return x.SameCounts(y);
+  return x.SameLargeCounts(y);
 }

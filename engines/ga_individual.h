@@ -34,15 +34,19 @@ struct StoredIndividual {
   double fitness = 0;
 };
 
-// Keeps `individual` in `stored`, taking its ids and keys: it is left with
-// the storage `stored` held before, to reuse.
-void Keep(Individual& individual, StoredIndividual& stored);
-// Writes the individual kept in `stored` into `individual`.
-void CopyTo(const StoredIndividual& stored, Individual& individual);
+// Keeps `individual` in `stored`, plainly or compact (see StoredPacking),
+// taking its storage: it is left with storage to reuse.
+void Keep(Individual& individual, StoredIndividual& stored, bool compact);
+// Lends the individual kept in `stored` to `individual` until Return() or
+// Keep() takes it back.
+void Lend(StoredIndividual& stored, Individual& individual);
+// Takes back what Lend() lent, unchanged since.
+void Return(StoredIndividual& stored, Individual& individual);
 
 // Whether two individuals look alike: close fitness, the same number of bins
 // and, bin by bin at the same position, close rooms and equal item counts.
 // Which items the bins hold is not compared.
+// REQUIRES: both kept alike, plainly or compact.
 bool SameShape(const StoredIndividual& a, const StoredIndividual& b);
 
 #endif  // QUARRIMEL_ENGINES_GA_INDIVIDUAL_H_

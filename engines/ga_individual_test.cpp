@@ -74,11 +74,14 @@ TEST(IndividualTest, SameShapeComparesFitnessRoomsAndCounts) {
        Shape(1, {FilledBin(10, 5, 300), FilledBin(10, 5, 2)}),
        Shape(1, {FilledBin(10, 5, 2), FilledBin(10, 5, 300)}), false},
   };
-  for (const auto& c : cases) {
-    // The population compares individuals as it keeps them.
-    const StoredIndividual a = Stored(c.a), b = Stored(c.b);
-    EXPECT_EQ(SameShape(a, b), c.same) << c.name;
-    EXPECT_EQ(SameShape(b, a), c.same) << c.name;
+  // The population compares individuals as it keeps them.
+  for (const bool compact : {false, true}) {
+    for (const auto& c : cases) {
+      const StoredIndividual a = Stored(c.a, compact);
+      const StoredIndividual b = Stored(c.b, compact);
+      EXPECT_EQ(SameShape(a, b), c.same) << c.name << compact;
+      EXPECT_EQ(SameShape(b, a), c.same) << c.name << compact;
+    }
   }
 }
 

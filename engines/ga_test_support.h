@@ -198,14 +198,14 @@ inline Individual Shape(double fitness, const std::vector<Bin>& bins) {
 }
 
 // `individual` as a population keeps it, and back.
-inline StoredIndividual Stored(Individual individual) {
+inline StoredIndividual Stored(Individual individual, bool compact = false) {
   StoredIndividual stored;
-  Keep(individual, stored);
+  Keep(individual, stored, compact);
   return stored;
 }
-inline Individual Unstored(const StoredIndividual& stored) {
+inline Individual Unstored(StoredIndividual stored) {
   Individual individual;
-  CopyTo(stored, individual);
+  Lend(stored, individual);
   return individual;
 }
 

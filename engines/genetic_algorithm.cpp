@@ -32,6 +32,12 @@ constexpr float kGenerationFactor = 50.0f;
 // the keys out again instead.
 constexpr std::size_t kKeysKeptUpTo = 250000;
 
+// From this many items on, the population is kept compact (see
+// StoredPacking): about a third less memory. Below, reading each parent
+// back and writing each child compact would cost more than the memory is
+// worth: up to a fifth of a run where bins hold two or three items.
+constexpr std::size_t kCompactFrom = 250000;
+
 // factor * ln(n + 1), all in single precision, truncated by the caller.
 // The logarithm is glibc's logf() carried in the program, so that the
 // counts are the same with any C library.
@@ -43,7 +49,8 @@ float AutomaticCount(std::size_t n, float factor) {
 
 GeneticAlgorithm::GeneticAlgorithm(Input& input)
     : Optimizer(input),
-      operators_(input.items, input.items.size() <= kKeysKeptUpTo) {
+      operators_(input.items, input.items.size() <= kKeysKeptUpTo),
+      compact_(input.items.size() >= kCompactFrom) {
   const bool many = params.ga_sel_pressure >= 3;
   tournament_size_ = many ? static_cast<uint32_t>(params.ga_sel_pressure) : 2;
   tournament_ = many ? &GeneticAlgorithm::TournamentMany
@@ -171,7 +178,7 @@ bool GeneticAlgorithm::Evaluate(Individual& individual) {
 
 bool GeneticAlgorithm::EvaluateAndKeep(Individual& made, std::size_t position) {
   const bool stop = Evaluate(made);
-  Keep(made, population_[position]);
+  Keep(made, population_[position], compact_);
   return stop;
 }
 
@@ -215,17 +222,17 @@ bool GeneticAlgorithm::Step() {
   return false;
 }
 
+// In a population of three the first half is one position, and its
+// tournament's other contestant lies in the second half: both tournaments
+// can then pick the same winner, or the same loser.
+
 bool GeneticAlgorithm::CrossoverStep() {
   const Pairing pairing = PickParents();
   const auto [w1, l1] = pairing.first;
   const auto [w2, l2] = pairing.second;
-  CopyTo(population_[w1], first_parent_);
-  CopyTo(population_[w2], second_parent_);
-  operators_.Crossover(first_parent_, second_parent_, first_made_, second_made_,
-                       draws_);
-  // In a population of three, the first half's tournament can lose the
-  // position the second's loses: the second child then takes the place of
-  // the first, and both chances of mutation fall on it.
+  MakeChildren(w1, w2);
+  // With the same loser twice, the second child takes the place of the
+  // first, and both chances of mutation fall on it.
   const bool one_place = l1 == l2;
   Individual& first = one_place ? second_made_ : first_made_;
   if (draws_.Chance(params.ga_mutation_prob)) operators_.Mutate(first, draws_);
@@ -235,6 +242,17 @@ bool GeneticAlgorithm::CrossoverStep() {
   if (!one_place && EvaluateAndKeep(first_made_, l1)) return true;
   if (EvaluateAndKeep(second_made_, l2)) return true;
   return RemoveClones(pairing);
+}
+
+void GeneticAlgorithm::MakeChildren(std::size_t w1, std::size_t w2) {
+  const bool one_parent = w1 == w2;
+  Lend(population_[w1], first_parent_);
+  if (!one_parent) Lend(population_[w2], second_parent_);
+  operators_.Crossover(first_parent_,
+                       one_parent ? first_parent_ : second_parent_, first_made_,
+                       second_made_, draws_);
+  if (!one_parent) Return(population_[w2], second_parent_);
+  Return(population_[w1], first_parent_);
 }
 
 GeneticAlgorithm::Pairing GeneticAlgorithm::PickParents() {
@@ -281,7 +299,7 @@ bool GeneticAlgorithm::CopyStep() {
 }
 
 bool GeneticAlgorithm::MutateAndEvaluate(std::size_t position) {
-  CopyTo(population_[position], first_made_);
+  Lend(population_[position], first_made_);
   operators_.Mutate(first_made_, draws_);
   return EvaluateAndKeep(first_made_, position);
 }

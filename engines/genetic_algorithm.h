@@ -71,6 +71,8 @@ class GeneticAlgorithm : public Optimizer {
   int32_t TEST_generation() const { return generation_; }
   uint32_t TEST_tournament_size() const { return tournament_size_; }
   EngineDraws& TEST_draws() { return draws_; }
+  // Keeps the population compact, or not, whatever the item count.
+  void TEST_keep_compact(bool compact) { compact_ = compact; }
 
  private:
   void SettleSizes();
@@ -82,6 +84,9 @@ class GeneticAlgorithm : public Optimizer {
     Outcome second;
   };
   bool CrossoverStep();
+  // Crossover of the individuals at w1 and w2 into first_made_ and
+  // second_made_.
+  void MakeChildren(std::size_t w1, std::size_t w2);
   bool CopyStep();
   // Draws both tournaments again while the winners look alike, up to
   // kParentPairs pairs in all.
@@ -104,12 +109,13 @@ class GeneticAlgorithm : public Optimizer {
   EngineDraws draws_;
   std::vector<StoredIndividual> population_;  // P once built.
   Individual best_;                           // Best met so far; the result.
-  // The operators' working copies: the parents read from the population,
-  // and the individuals made before they are kept there.
+  // The individuals the operators work on: the parents the population
+  // lends, and those made before they are kept in it.
   Individual first_parent_, second_parent_, first_made_, second_made_;
   int32_t generation_ = 0;    // The initial population is 1.
   uint32_t tournament_size_;  // Contestants per tournament.
   GaOperators operators_;     // With the storage reused between offspring.
+  bool compact_;              // Whether the population is kept compact.
   std::vector<Item*> result_items_;  // The result's items, bin after bin.
   FlatBins result_bins_;
 };

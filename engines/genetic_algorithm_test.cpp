@@ -240,6 +240,46 @@ TEST(GeneticAlgorithmTest, InterleavedEnginesDrawApart) {
   EXPECT_NE(alone[0], alone[1]);
 }
 
+// A population kept compact breeds exactly the individuals a plain one
+// does: whole sizes, fractional ones, and bins of more items than a byte
+// counts. Small populations make the tournaments pick the same individual
+// twice.
+TEST(GeneticAlgorithmTest, APopulationKeptCompactBreedsAlike) {
+  std::mt19937 gen(9);
+  const struct {
+    const char* name;
+    double target;
+    Sizes sizes;
+  } cases[] = {
+      {"whole", 150, Sizes(40, 0)},
+      {"fractional", 100, Sizes(40, 0)},
+      {"past a byte", 400, Sizes(1200, 1)},
+  };
+  for (auto c : cases) {
+    for (double& size : c.sizes) {
+      if (size != 0) size += std::uniform_int_distribution<int>(0, 1)(gen);
+      if (size == 0) size = std::uniform_int_distribution<int>(20, 100)(gen);
+      if (c.target == 100) size += 0.25;
+    }
+    for (const uint32_t pop_size : {3u, 8u}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(pop_size));
+      Params settings = Settings(c.target, 12);
+      settings.ga_pop_size = pop_size;
+      settings.ga_seed = 5;
+      std::string populations[2], results[2];
+      for (const bool compact : {false, true}) {
+        GaRun run(settings, c.sizes);
+        run.ga.TEST_keep_compact(compact);
+        run.ga.Search();
+        populations[compact] = PopulationNames(run);
+        results[compact] = Names(ResultOf(run.ga));
+      }
+      EXPECT_EQ(populations[1], populations[0]);
+      EXPECT_EQ(results[1], results[0]);
+    }
+  }
+}
+
 TEST(GeneticAlgorithmTest, EveryIndividualStaysAPacking) {
   const struct {
     float cross;

@@ -14,9 +14,21 @@ bool IsWhole32(double fill) {
 
 }  // namespace
 
-void StoredPacking::Keep(Packing& packing) {
-  ids_.swap(packing.ids);
+void StoredPacking::Keep(Packing& packing, bool compact) {
+  compact_ = compact;
   capacity_ = packing.capacity;
+  ids_.swap(packing.ids);
+  if (!compact) {
+    whole_ = false;
+    fills_.swap(packing.used);
+    counts_.swap(packing.counts);
+    return;
+  }
+  KeepFills(packing);
+  KeepCounts(packing);
+}
+
+void StoredPacking::KeepFills(const Packing& packing) {
   const std::size_t bins = packing.size();
   const double* used = packing.used.data();
   whole_ = true;
@@ -31,6 +43,11 @@ void StoredPacking::Keep(Packing& packing) {
     fills_.assign(used, used + bins);
     whole_fills_.clear();
   }
+}
+
+void StoredPacking::KeepCounts(const Packing& packing) {
+  const std::size_t bins = packing.size();
+  counts_.clear();
   small_counts_.resize(bins);
   large_counts_.clear();
   for (std::size_t k = 0; k < bins; ++k) {
@@ -41,9 +58,14 @@ void StoredPacking::Keep(Packing& packing) {
   }
 }
 
-void StoredPacking::CopyTo(Packing& packing) const {
-  packing.ids = ids_;
+void StoredPacking::Lend(Packing& packing) {
   packing.capacity = capacity_;
+  ids_.swap(packing.ids);
+  if (!compact_) {
+    fills_.swap(packing.used);
+    counts_.swap(packing.counts);
+    return;
+  }
   const std::size_t bins = size();
   packing.used.resize(bins);
   packing.counts.resize(bins);
@@ -57,5 +79,13 @@ void StoredPacking::CopyTo(Packing& packing) const {
   for (std::size_t k = 0; k < bins; ++k) {
     const std::uint8_t small = small_counts_[k];
     packing.counts[k] = small == kLarge ? large_counts_[large++] : small;
+  }
+}
+
+void StoredPacking::Return(Packing& packing) {
+  ids_.swap(packing.ids);
+  if (!compact_) {
+    fills_.swap(packing.used);
+    counts_.swap(packing.counts);
   }
 }

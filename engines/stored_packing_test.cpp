@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -40,8 +41,9 @@ void ExpectSame(const Packing& kept, const Packing& read) {
 }
 
 // Each shape is kept after the one before in the same store, so that what a
-// store held must not leak into the next packing it keeps.
-TEST(StoredPackingTest, ReadsBackWhatItKept) {
+// store held must not leak into the next packing it keeps; and read twice,
+// lent and returned in between.
+TEST(StoredPackingTest, LendsWhatItKept) {
   const Shape shapes[] = {
       {"whole fills, small counts", {150, 149, 20}, {2, 3, 1}},
       {"counts around a byte", {10, 20, 30, 40, 50}, {254, 255, 256, 1, 70000}},
@@ -51,22 +53,35 @@ TEST(StoredPackingTest, ReadsBackWhatItKept) {
       {"a negative zero", {-0.0, 3}, {0, 1}},
       {"whole again, after large counts", {1, 2}, {1, 1}},
   };
-  StoredPacking stored;
-  for (const Shape& shape : shapes) {
-    SCOPED_TRACE(shape.name);
-    const Packing original = PackingOf(shape);
-    Packing kept = original;
-    stored.Keep(kept);
-    EXPECT_EQ(kept.used, original.used);  // Its fills and counts stay.
-    EXPECT_EQ(kept.counts, original.counts);
-    ASSERT_EQ(stored.size(), shape.fills.size());
-    for (std::size_t k = 0; k < shape.fills.size(); ++k) {
-      EXPECT_EQ(stored.fill(k), shape.fills[k]);
+  for (const bool compact : {false, true}) {
+    StoredPacking stored;
+    for (const Shape& shape : shapes) {
+      SCOPED_TRACE(std::string(shape.name) + (compact ? ", compact" : ""));
+      const Packing original = PackingOf(shape);
+      Packing kept = original;
+      stored.Keep(kept, compact);
+      ASSERT_EQ(stored.size(), shape.fills.size());
+      for (std::size_t k = 0; k < shape.fills.size(); ++k) {
+        EXPECT_EQ(stored.fill(k), shape.fills[k]);
+      }
+      Packing lent;
+      stored.Lend(lent);
+      ExpectSame(original, lent);
+      stored.Return(lent);
+      Packing again;
+      stored.Lend(again);
+      ExpectSame(original, again);
     }
-    Packing read;
-    stored.CopyTo(read);
-    ExpectSame(original, read);
   }
+}
+
+// As the population compares them: bin by bin, then the large counts.
+bool SameCounts(const StoredPacking& a, const StoredPacking& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (a.count_or_large(k) != b.count_or_large(k)) return false;
+  }
+  return a.SameLargeCounts(b);
 }
 
 TEST(StoredPackingTest, ComparesCountsPastAByte) {
@@ -77,17 +92,19 @@ TEST(StoredPackingTest, ComparesCountsPastAByte) {
       {"large counts in other bins", {1, 1, 1}, {2, 300, 70000}},
       {"a small count apart", {1, 1, 1}, {300, 3, 70000}},
   };
-  Packing packing = PackingOf(base);
-  StoredPacking a;
-  a.Keep(packing);
-  for (const Shape& shape : cases) {
-    SCOPED_TRACE(shape.name);
-    Packing other = PackingOf(shape);
-    StoredPacking b;
-    b.Keep(other);
-    const bool same = shape.counts == base.counts;
-    EXPECT_EQ(a.SameCounts(b), same);
-    EXPECT_EQ(b.SameCounts(a), same);
+  for (const bool compact : {false, true}) {
+    Packing packing = PackingOf(base);
+    StoredPacking a;
+    a.Keep(packing, compact);
+    for (const Shape& shape : cases) {
+      SCOPED_TRACE(std::string(shape.name) + (compact ? ", compact" : ""));
+      Packing other = PackingOf(shape);
+      StoredPacking b;
+      b.Keep(other, compact);
+      const bool same = shape.counts == base.counts;
+      EXPECT_EQ(SameCounts(a, b), same);
+      EXPECT_EQ(SameCounts(b, a), same);
+    }
   }
 }
 
