@@ -257,6 +257,22 @@ double FirstFitter::LargestOf(const double* group) {
   return std::max(std::max(a, b), std::max(c, d));
 }
 
+namespace {
+
+// The first of kFanOut rooms that is at least `size`. All eight are compared
+// at once, with no branch: which child it is follows the sizes, and a loop
+// that stops at it would be mispredicted at nearly every level.
+// REQUIRES: one of them is.
+std::size_t FirstAtLeast(const double* group, double size) {
+  unsigned mask = 0;
+  for (unsigned j = 0; j < 8; ++j) {
+    mask |= static_cast<unsigned>(group[j] >= size) << j;
+  }
+  return static_cast<std::size_t>(__builtin_ctz(mask));
+}
+
+}  // namespace
+
 std::size_t FirstFitter::FirstWithRoom(double size, std::size_t none) const {
   // The rooms are the very values a scan would compare, so descending to the
   // leftmost child that holds a large enough room picks the same bin; the
@@ -265,9 +281,7 @@ std::size_t FirstFitter::FirstWithRoom(double size, std::size_t none) const {
   std::size_t node = 0;
   for (std::size_t level = level_start_.size() - 1; level-- > 0;) {
     const double* group = &rooms_[level_start_[level] + node * kFanOut];
-    std::size_t child = 0;
-    while (!(group[child] >= size)) ++child;
-    node = node * kFanOut + child;
+    node = node * kFanOut + FirstAtLeast(group, size);
   }
   return node;
 }
