@@ -224,6 +224,7 @@ void FirstFitter::Build(const Packing& packing, std::size_t leaves) {
     size = groups == 1 ? 1 : (groups + kFanOut - 1) / kFanOut * kFanOut;
   }
   rooms_.resize(total);
+  flat_ = level_start_[1] <= kFlatLeaves;
   GrowTo(leaf_slot_, level_start_[1]);
   for (std::size_t leaf = 0; leaf < leaves_; ++leaf) {
     rooms_[leaf] = packing.room(candidate_[leaf_slot_[leaf]]);
@@ -257,37 +258,31 @@ double FirstFitter::LargestOf(const double* group) {
   return std::max(std::max(a, b), std::max(c, d));
 }
 
-namespace {
-
-// The first of kFanOut rooms that is at least `size`. All eight are compared
-// at once, with no branch: which child it is follows the sizes, and a loop
-// that stops at it would be mispredicted at nearly every level.
-// REQUIRES: one of them is.
-std::size_t FirstAtLeast(const double* group, double size) {
-  unsigned mask = 0;
-  for (unsigned j = 0; j < 8; ++j) {
-    mask |= static_cast<unsigned>(group[j] >= size) << j;
-  }
-  return static_cast<std::size_t>(__builtin_ctz(mask));
-}
-
-}  // namespace
-
 std::size_t FirstFitter::FirstWithRoom(double size, std::size_t none) const {
   // The rooms are the very values a scan would compare, so descending to the
   // leftmost child that holds a large enough room picks the same bin; the
   // node's own room is one of its children's, so one always does.
+  if (flat_) {
+    // The padding's rooms take nothing, so the scan may run over it.
+    for (std::size_t leaf = 0; leaf < level_start_[1]; ++leaf) {
+      if (rooms_[leaf] >= size) return leaf;
+    }
+    return none;
+  }
   if (!(rooms_.back() >= size)) return none;
   std::size_t node = 0;
   for (std::size_t level = level_start_.size() - 1; level-- > 0;) {
     const double* group = &rooms_[level_start_[level] + node * kFanOut];
-    node = node * kFanOut + FirstAtLeast(group, size);
+    std::size_t child = 0;
+    while (!(group[child] >= size)) ++child;
+    node = node * kFanOut + child;
   }
   return node;
 }
 
 void FirstFitter::SetRoom(std::size_t position, double room) {
   rooms_[position] = room;
+  if (flat_) return;
   for (std::size_t level = 1; level < level_start_.size(); ++level) {
     const std::size_t group = position / kFanOut;
     const double largest =

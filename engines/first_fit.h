@@ -78,6 +78,12 @@ class FirstFitter {
   static double LargestOf(const double* group);  // Of kFanOut rooms.
 
   static constexpr std::size_t kFanOut = 8;
+  // Up to this many leaves, as when files fill a few bins, a search scans
+  // the leaves from the first and a change of room sets the leaf alone:
+  // fewer steps than a descent and the nodes above kept up to date. The
+  // nodes are worked out again when the tree is built anew.
+  static constexpr std::size_t kFlatLeaves = 32;
+  bool flat_ = false;
   // The slots for bins to open that the tree starts with; it doubles its
   // slots whenever they are all taken.
   static constexpr std::size_t kFirstOpenings = 8;
