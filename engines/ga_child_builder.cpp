@@ -122,11 +122,22 @@ struct ScanCursor {
 bool WriteMany(const std::uint8_t* marked, const std::uint32_t* ids,
                std::uint32_t count, ScanCursor& at,
                std::vector<std::uint32_t>& to) {
+  // A long bin that shares an item nearly always shows one early: the
+  // marks are read a block at a time, up to the first block with one.
+  constexpr std::uint32_t kBlock = 16;
   std::uint32_t marks = 0;
-  for (std::uint32_t j = 0; j < count; ++j) marks |= marked[ids[j]];
+  for (std::uint32_t j = 0; j < count && marks == 0;) {
+    for (const std::uint32_t end = std::min(count, j + kBlock); j < end; ++j) {
+      marks |= marked[ids[j]];
+    }
+  }
   if (marks != 0) {
+    // Every id is written, and the cursor moves past the unmarked ones: which
+    // are marked follows the donor's bins, and a branch on it would be
+    // mispredicted about as often as not.
     for (std::uint32_t j = 0; j < count; ++j) {
-      if (marked[ids[j]] == 0) at.loosened[at.loose_ids++] = ids[j];
+      at.loosened[at.loose_ids] = ids[j];
+      at.loose_ids += marked[ids[j]] == 0;
     }
     return true;
   }
