@@ -2,7 +2,61 @@
 #include "engines/loose_items.h"
 
 #include <cassert>
+#include <cmath>
 #include <utility>
+
+namespace {
+
+// Buckets per rung: enough that a narrow window's buckets seldom hold an
+// item outside it.
+constexpr std::size_t kBucketsPerRung = 4;
+// At most this many buckets: their marks stay a few cache lines a window.
+constexpr std::size_t kMostBuckets = std::size_t{1} << 18;
+// A window over more buckets than this is answered without a look: it is
+// too wide to be empty often, and the look would cost more than a search.
+constexpr std::size_t kWidestLook = 512;
+
+}  // namespace
+
+OccupiedSizes::OccupiedSizes(const std::vector<double>& sizes,
+                             std::size_t per_rung) {
+  const double largest = sizes.empty() ? 0 : sizes.front();
+  if (!(largest > 0) || !std::isfinite(largest)) return;
+  std::size_t buckets = 64;
+  while (buckets < sizes.size() * per_rung && buckets < kMostBuckets) {
+    buckets *= 2;
+  }
+  per_size_ = static_cast<double>(buckets) / largest;
+  last_ = buckets - 1;
+  bucket_of_.reserve(sizes.size());
+  for (const double size : sizes) {
+    bucket_of_.push_back(static_cast<std::uint32_t>(Bucket(size)));
+  }
+  held_.assign(buckets, 0);
+  marked_.assign(buckets / 64, 0);
+}
+
+std::size_t OccupiedSizes::Bucket(double size) const {
+  if (!(size > 0)) return 0;
+  const double at = size * per_size_;
+  return at >= static_cast<double>(last_) ? last_
+                                          : static_cast<std::size_t>(at);
+}
+
+bool OccupiedSizes::LookAt(double low, double high) const {
+  if (std::isnan(low) || std::isnan(high)) return true;
+  const std::size_t first = Bucket(low), last = Bucket(high);
+  if (first > last) return false;
+  if (last - first > kWidestLook) return true;
+  const std::size_t first_word = first >> 6, last_word = last >> 6;
+  // The bits from `first` on in its word, up to `last` in its word.
+  const std::uint64_t from = ~std::uint64_t{0} << (first & 63);
+  const std::uint64_t to = ~std::uint64_t{0} >> (63 - (last & 63));
+  if (first_word == last_word) return (marked_[first_word] & from & to) != 0;
+  std::uint64_t any = (marked_[first_word] & from) | (marked_[last_word] & to);
+  for (std::size_t w = first_word + 1; w < last_word; ++w) any |= marked_[w];
+  return any != 0;
+}
 
 LooseItems::LooseItems(std::shared_ptr<const ItemSizeTable> table,
                        std::size_t listed_limit)
@@ -20,6 +74,9 @@ LooseItems::LooseItems(std::shared_ptr<const ItemSizeTable> table,
       nonempty_(rungs_),
       listed_(listed_limit) {
   if (rungs_ > listed_limit) guide_ = SizeGuide(table_->by_rank());
+  if (rungs_ > kBucketedFrom) {
+    occupied_ = OccupiedSizes(table_->by_rank(), kBucketsPerRung);
+  }
 }
 
 LooseItems::Rung LooseItems::SecondRung() const {
@@ -31,6 +88,7 @@ LooseItems::Rung LooseItems::SecondRung() const {
 void LooseItems::Added(Rung rung) {
   if (count_[rung]++ == 0) {
     nonempty_.Insert(rung);
+    occupied_.Held(rung);
     ++held_;
     listed_.Held(rung, sizes_[rung], held_);
     if (first_ == kNone || rung < first_) first_ = rung;
@@ -42,6 +100,7 @@ void LooseItems::Added(Rung rung) {
 void LooseItems::Taken(Rung rung) {
   if (--count_[rung] == 0) {
     nonempty_.Erase(rung);
+    occupied_.Emptied(rung);
     --held_;
     listed_.Emptied(rung, held_, nonempty_, sizes_);
     if (rung == first_) {
@@ -91,7 +150,10 @@ std::uint32_t LooseItems::Take(Rung rung) {
 }
 
 void LooseItems::clear() {
-  ForEachHeldRung([this](Rung rung) { count_[rung] = 0; });
+  ForEachHeldRung([this](Rung rung) {
+    count_[rung] = 0;
+    occupied_.Emptied(rung);
+  });
   if (listed_.listed()) {
     for (std::size_t i = 0; i < listed_.size(); ++i) {
       nonempty_.Erase(listed_[i]);

@@ -15,10 +15,16 @@
 //
 // While the rungs that hold items are few, they are also listed in order
 // (ListedRungs), and the searches bisect that list.
+//
+// Where the sizes are many, the rungs that hold items are also marked in
+// buckets of sizes (OccupiedSizes). The moves ask for an item within a
+// narrow window of sizes, and nearly always none is loose there: a look at
+// the window's buckets answers that at once, without a search.
 #ifndef QUARRIMEL_ENGINES_LOOSE_ITEMS_H_
 #define QUARRIMEL_ENGINES_LOOSE_ITEMS_H_
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,6 +35,50 @@
 #include "engines/rung_set.h"
 #include "engines/size_guide.h"
 #include "input/item.h"
+
+// Buckets of equal width over the sizes from 0 to the largest, each marked
+// while a rung whose size falls in it holds items. A size maps to its bucket
+// by a product rounded down, which never falls as the size rises, so an item
+// whose size lies in a window lies in one of the buckets of the window's
+// bounds and those between.
+class OccupiedSizes {
+ public:
+  // No buckets: every window may hold items.
+  OccupiedSizes() = default;
+  // Buckets for the rungs of sizes `sizes` (falling), about `per_rung` of
+  // them for each rung.
+  OccupiedSizes(const std::vector<double>& sizes, std::size_t per_rung);
+
+  // Rung `rung` came to hold items, or to hold none.
+  void Held(std::uint32_t rung) {
+    if (!held_.empty() && held_[bucket_of_[rung]]++ == 0) {
+      Flip(bucket_of_[rung]);
+    }
+  }
+  void Emptied(std::uint32_t rung) {
+    if (!held_.empty() && --held_[bucket_of_[rung]] == 0) {
+      Flip(bucket_of_[rung]);
+    }
+  }
+  // Whether an item may be loose with a size from `low` to `high`; false
+  // only when none is. Widely apart bounds, or a NaN, are answered true.
+  bool MayHold(double low, double high) const {
+    return held_.empty() || LookAt(low, high);
+  }
+
+ private:
+  bool LookAt(double low, double high) const;
+  std::size_t Bucket(double size) const;
+  void Flip(std::uint32_t bucket) {
+    marked_[bucket >> 6] ^= std::uint64_t{1} << (bucket & 63);
+  }
+
+  double per_size_ = 0;                   // Buckets per unit of size.
+  std::size_t last_ = 0;                  // The last bucket.
+  std::vector<std::uint32_t> bucket_of_;  // Per rung.
+  std::vector<std::uint32_t> held_;    // Per bucket: its rungs holding items.
+  std::vector<std::uint64_t> marked_;  // A bit per bucket: any held.
+};
 
 class LooseItems {
  public:
@@ -95,12 +145,18 @@ class LooseItems {
   // kNone when none does.
   // One for one: f larger than `out`.
   Rung FirstLargerFitting(double out, double room) const {
+    if (!MayHoldWithin(out, out + room, std::fabs(out) + std::fabs(room))) {
+      return kNone;
+    }
     return FirstFit(
         0, out + room, [out](double f) { return f > out; },
         [out, room](double f) { return room >= f - out; });
   }
   // Two for one: f at least as large as `out`.
   Rung FirstAsLargeFitting(double out, double room) const {
+    if (!MayHoldWithin(out, out + room, std::fabs(out) + std::fabs(room))) {
+      return kNone;
+    }
     return FirstFit(
         0, out + room, [out](double f) { return !(f < out); },
         [out, room](double f) { return room >= f - out; });
@@ -110,6 +166,11 @@ class LooseItems {
   // REQUIRES: at least one item.
   Rung PartnerOfFirstFitting(double out, double room) const {
     const double first = FirstSize();
+    const double low = out - first;
+    if (!MayHoldWithin(low, low + room,
+                       std::fabs(out) + std::fabs(first) + std::fabs(room))) {
+      return kNone;
+    }
     return FirstFit(
         1, out + room - first,
         [out, first](double f) { return !(f + first < out); },
@@ -139,6 +200,16 @@ class LooseItems {
   static constexpr std::uint32_t kEnd = 0xffffffffu;  // Ends a chain.
   static constexpr Rung kStale = kNone - 1;
   static constexpr std::size_t kListedLimit = 4096;
+  // Sizes are marked in buckets only when there are more rungs than this:
+  // among fewer, the searches are as quick as a look at the buckets.
+  static constexpr std::size_t kBucketedFrom = 1024;
+  // Whether an item may be loose with a size from `low` to `high`, which
+  // were worked out from sizes of at most `magnitude` in all. The moves'
+  // tests round: the window is widened by far more than they could.
+  bool MayHoldWithin(double low, double high, double magnitude) const {
+    const double margin = 1e-9 * magnitude;
+    return occupied_.MayHold(low - margin, high + margin);
+  }
   Rung SecondRung() const;
   template <typename LargeEnough, typename Fits>
   Rung FitAmongListed(Rung from, LargeEnough large_enough, Fits fits) const;
@@ -170,6 +241,7 @@ class LooseItems {
   RungSet nonempty_;      // The rungs that hold items.
   std::size_t held_ = 0;  // How many of them.
   ListedRungs listed_;    // And in order, while they are few.
+  OccupiedSizes occupied_;  // And by buckets of sizes, when they are many.
   Rung first_ = kNone;    // The first of them.
   // The rung of the second item, or kStale: the moves ask for it far more
   // often than the list changes.
