@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engines/loose_items.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <utility>
@@ -21,13 +22,17 @@ constexpr std::size_t kWidestLook = 512;
 OccupiedSizes::OccupiedSizes(const std::vector<double>& sizes,
                              std::size_t per_rung) {
   const double largest = sizes.empty() ? 0 : sizes.front();
-  if (!(largest > 0) || !std::isfinite(largest)) return;
+  const auto nan = [](double size) { return std::isnan(size); };
+  if (!(largest > 0) || !std::isfinite(largest) ||
+      std::any_of(sizes.begin(), sizes.end(), nan)) {
+    return;
+  }
   std::size_t buckets = 64;
   while (buckets < sizes.size() * per_rung && buckets < kMostBuckets) {
     buckets *= 2;
   }
   per_size_ = static_cast<double>(buckets) / largest;
-  last_ = buckets - 1;
+  last_bucket_ = static_cast<double>(buckets - 1);
   bucket_of_.reserve(sizes.size());
   for (const double size : sizes) {
     bucket_of_.push_back(static_cast<std::uint32_t>(Bucket(size)));
@@ -36,23 +41,12 @@ OccupiedSizes::OccupiedSizes(const std::vector<double>& sizes,
   marked_.assign(buckets / 64, 0);
 }
 
-std::size_t OccupiedSizes::Bucket(double size) const {
-  if (!(size > 0)) return 0;
-  const double at = size * per_size_;
-  return at >= static_cast<double>(last_) ? last_
-                                          : static_cast<std::size_t>(at);
-}
-
-bool OccupiedSizes::LookAt(double low, double high) const {
-  if (std::isnan(low) || std::isnan(high)) return true;
-  const std::size_t first = Bucket(low), last = Bucket(high);
-  if (first > last) return false;
+bool OccupiedSizes::LookAcross(std::size_t first, std::size_t last) const {
   if (last - first > kWidestLook) return true;
   const std::size_t first_word = first >> 6, last_word = last >> 6;
   // The bits from `first` on in its word, up to `last` in its word.
   const std::uint64_t from = ~std::uint64_t{0} << (first & 63);
   const std::uint64_t to = ~std::uint64_t{0} >> (63 - (last & 63));
-  if (first_word == last_word) return (marked_[first_word] & from & to) != 0;
   std::uint64_t any = (marked_[first_word] & from) | (marked_[last_word] & to);
   for (std::size_t w = first_word + 1; w < last_word; ++w) any |= marked_[w];
   return any != 0;
@@ -72,7 +66,9 @@ LooseItems::LooseItems(std::shared_ptr<const ItemSizeTable> table,
       count_(rungs_, 0),
       next_(table_->ids(), kEnd),
       nonempty_(rungs_),
-      listed_(listed_limit) {
+      listed_(rungs_ > kBucketedFrom
+                  ? std::min(listed_limit, kListedWithBuckets)
+                  : listed_limit) {
   if (rungs_ > listed_limit) guide_ = SizeGuide(table_->by_rank());
   if (rungs_ > kBucketedFrom) {
     occupied_ = OccupiedSizes(table_->by_rank(), kBucketsPerRung);

@@ -19,7 +19,8 @@
 // Where the sizes are many, the rungs that hold items are also marked in
 // buckets of sizes (OccupiedSizes). The moves ask for an item within a
 // narrow window of sizes, and nearly always none is loose there: a look at
-// the window's buckets answers that at once, without a search.
+// the window's buckets answers that at once, without a search. The rungs
+// are then listed only while they are very few.
 #ifndef QUARRIMEL_ENGINES_LOOSE_ITEMS_H_
 #define QUARRIMEL_ENGINES_LOOSE_ITEMS_H_
 
@@ -62,19 +63,34 @@ class OccupiedSizes {
   }
   // Whether an item may be loose with a size from `low` to `high`; false
   // only when none is. Widely apart bounds, or a NaN, are answered true.
+  // Inline: the moves ask this for nearly every search.
   bool MayHold(double low, double high) const {
-    return held_.empty() || LookAt(low, high);
+    if (held_.empty()) return true;
+    // Bounds the wrong way round leave no room for an item; a NaN no
+    // answer.
+    if (!(low <= high)) return !(low > high);
+    const std::size_t first = Bucket(low), last = Bucket(high);
+    if ((first >> 6) != (last >> 6)) return LookAcross(first, last);
+    const std::uint64_t from = ~std::uint64_t{0} << (first & 63);
+    const std::uint64_t to = ~std::uint64_t{0} >> (63 - (last & 63));
+    return (marked_[first >> 6] & from & to) != 0;
   }
 
  private:
-  bool LookAt(double low, double high) const;
-  std::size_t Bucket(double size) const;
+  // The bucket of `size`, which is not NaN: clamped to the buckets, so
+  // sizes below 0 fall in the first and sizes above the largest in the last.
+  std::size_t Bucket(double size) const {
+    return static_cast<std::size_t>(
+        std::max(0.0, std::min(size * per_size_, last_bucket_)));
+  }
+  // MayHold() for buckets `first` to `last` in different words.
+  bool LookAcross(std::size_t first, std::size_t last) const;
   void Flip(std::uint32_t bucket) {
     marked_[bucket >> 6] ^= std::uint64_t{1} << (bucket & 63);
   }
 
   double per_size_ = 0;                   // Buckets per unit of size.
-  std::size_t last_ = 0;                  // The last bucket.
+  double last_bucket_ = 0;                // The last bucket's number.
   std::vector<std::uint32_t> bucket_of_;  // Per rung.
   std::vector<std::uint32_t> held_;    // Per bucket: its rungs holding items.
   std::vector<std::uint64_t> marked_;  // A bit per bucket: any held.
@@ -203,6 +219,9 @@ class LooseItems {
   // Sizes are marked in buckets only when there are more rungs than this:
   // among fewer, the searches are as quick as a look at the buckets.
   static constexpr std::size_t kBucketedFrom = 1024;
+  // The listed rungs' limit then: the buckets answer most searches, and
+  // listing thousands of rungs would move thousands of entries a change.
+  static constexpr std::size_t kListedWithBuckets = 256;
   // Whether an item may be loose with a size from `low` to `high`, which
   // were worked out from sizes of at most `magnitude` in all. The moves'
   // tests round: the window is widened by far more than they could.
