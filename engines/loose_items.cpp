@@ -11,6 +11,8 @@ namespace {
 // Buckets per rung: enough that a narrow window's buckets seldom hold an
 // item outside it.
 constexpr std::size_t kBucketsPerRung = 4;
+// How much the counts of the last list weigh against those before.
+constexpr double kFading = 0.9;
 // At most this many buckets: their marks stay a few cache lines a window.
 constexpr std::size_t kMostBuckets = std::size_t{1} << 18;
 // A window over more buckets than this is answered without a look: it is
@@ -37,8 +39,17 @@ OccupiedSizes::OccupiedSizes(const std::vector<double>& sizes,
   for (const double size : sizes) {
     bucket_of_.push_back(static_cast<std::uint32_t>(Bucket(size)));
   }
-  held_.assign(buckets, 0);
   marked_.assign(buckets / 64, 0);
+  marking_ = true;
+}
+
+void OccupiedSizes::Clear() {
+  if (bucket_of_.empty()) return;
+  if (marking_) std::fill(marked_.begin(), marked_.end(), 0);
+  asked_lately_ = asked_lately_ * kFading + static_cast<double>(asked_);
+  changes_lately_ = changes_lately_ * kFading + static_cast<double>(changes_);
+  asked_ = changes_ = 0;
+  marking_ = asked_lately_ >= changes_lately_;
 }
 
 bool OccupiedSizes::LookAcross(std::size_t first, std::size_t last) const {
@@ -96,7 +107,7 @@ void LooseItems::Added(Rung rung) {
 void LooseItems::Taken(Rung rung) {
   if (--count_[rung] == 0) {
     nonempty_.Erase(rung);
-    occupied_.Emptied(rung);
+    occupied_.Emptied(rung, nonempty_);
     --held_;
     listed_.Emptied(rung, held_, nonempty_, sizes_);
     if (rung == first_) {
@@ -146,10 +157,8 @@ std::uint32_t LooseItems::Take(Rung rung) {
 }
 
 void LooseItems::clear() {
-  ForEachHeldRung([this](Rung rung) {
-    count_[rung] = 0;
-    occupied_.Emptied(rung);
-  });
+  ForEachHeldRung([this](Rung rung) { count_[rung] = 0; });
+  occupied_.Clear();
   if (listed_.listed()) {
     for (std::size_t i = 0; i < listed_.size(); ++i) {
       nonempty_.Erase(listed_[i]);

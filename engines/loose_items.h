@@ -41,7 +41,16 @@
 // while a rung whose size falls in it holds items. A size maps to its bucket
 // by a product rounded down, which never falls as the size rises, so an item
 // whose size lies in a window lies in one of the buckets of the window's
-// bounds and those between.
+// bounds and those between. The rungs fall in size, so those of one bucket
+// are neighbours; with a few buckets a rung, most are alone in theirs.
+//
+// Marking costs a little at every change of the rungs, and pays only where
+// windows are asked about more often than that: the moves search the loose
+// items of bins of a few items often, but a repair of bins of hundreds
+// gets thousands of loose items for a handful of searches. The marks are
+// kept only while the windows asked about, over the last lists, are at
+// least as many as the changes; whether they are is settled each time the
+// list is cleared, when no bucket holds items.
 class OccupiedSizes {
  public:
   // No buckets: every window may hold items.
@@ -50,22 +59,26 @@ class OccupiedSizes {
   // them for each rung.
   OccupiedSizes(const std::vector<double>& sizes, std::size_t per_rung);
 
-  // Rung `rung` came to hold items, or to hold none.
+  // Rung `rung` came to hold items.
   void Held(std::uint32_t rung) {
-    if (!held_.empty() && held_[bucket_of_[rung]]++ == 0) {
-      Flip(bucket_of_[rung]);
-    }
+    ++changes_;
+    if (marking_) Mark(bucket_of_[rung]);
   }
-  void Emptied(std::uint32_t rung) {
-    if (!held_.empty() && --held_[bucket_of_[rung]] == 0) {
-      Flip(bucket_of_[rung]);
-    }
+  // Rung `rung` came to hold none, and the rungs of `held` hold items: its
+  // bucket's mark goes unless a neighbour in the bucket holds items.
+  void Emptied(std::uint32_t rung, const RungSet& held) {
+    ++changes_;
+    if (marking_ && !NeighbourHeld(rung, held)) Unmark(bucket_of_[rung]);
   }
+  // Every rung came to hold none: the marks go, and whether they are kept
+  // from now on is settled.
+  void Clear();
   // Whether an item may be loose with a size from `low` to `high`; false
   // only when none is. Widely apart bounds, or a NaN, are answered true.
   // Inline: the moves ask this for nearly every search.
   bool MayHold(double low, double high) const {
-    if (held_.empty()) return true;
+    ++asked_;
+    if (!marking_) return true;
     // Bounds the wrong way round leave no room for an item; a NaN no
     // answer.
     if (!(low <= high)) return !(low > high);
@@ -85,15 +98,35 @@ class OccupiedSizes {
   }
   // MayHold() for buckets `first` to `last` in different words.
   bool LookAcross(std::size_t first, std::size_t last) const;
-  void Flip(std::uint32_t bucket) {
-    marked_[bucket >> 6] ^= std::uint64_t{1} << (bucket & 63);
+  // Whether another rung of `rung`'s bucket is in `held`.
+  bool NeighbourHeld(std::uint32_t rung, const RungSet& held) const {
+    const std::uint32_t bucket = bucket_of_[rung];
+    for (std::uint32_t r = rung; r-- > 0 && bucket_of_[r] == bucket;) {
+      if (held.Contains(r)) return true;
+    }
+    for (std::uint32_t r = rung + 1;
+         r < bucket_of_.size() && bucket_of_[r] == bucket; ++r) {
+      if (held.Contains(r)) return true;
+    }
+    return false;
+  }
+  void Mark(std::uint32_t bucket) {
+    marked_[bucket >> 6] |= std::uint64_t{1} << (bucket & 63);
+  }
+  void Unmark(std::uint32_t bucket) {
+    marked_[bucket >> 6] &= ~(std::uint64_t{1} << (bucket & 63));
   }
 
   double per_size_ = 0;                   // Buckets per unit of size.
   double last_bucket_ = 0;                // The last bucket's number.
   std::vector<std::uint32_t> bucket_of_;  // Per rung.
-  std::vector<std::uint32_t> held_;    // Per bucket: its rungs holding items.
   std::vector<std::uint64_t> marked_;  // A bit per bucket: any held.
+  bool marking_ = false;               // Whether the marks are kept now.
+  // Windows asked about and rungs changed, since the list was last cleared
+  // and, fading, before.
+  mutable std::uint64_t asked_ = 0;
+  std::uint64_t changes_ = 0;
+  double asked_lately_ = 0, changes_lately_ = 0;
 };
 
 class LooseItems {

@@ -134,26 +134,45 @@ std::size_t ScanFor(const std::vector<Item*>& plain, std::size_t skip,
 }
 
 // Thousands of distinct sizes, so that the loose items are marked in
-// buckets of sizes, and windows as narrow as the moves' usually are, their
-// bounds often on a loose item's size: each question finds what a scan of a
-// plain list finds, whether a window's buckets hold items or not.
+// buckets of sizes, some sizes close enough to share a bucket, and windows
+// as narrow as the moves' usually are, their bounds often on a loose item's
+// size: each question finds what a scan of a plain list finds, whether a
+// window's buckets hold items or not. The list is cleared now and then,
+// after rounds that only fill it too, so that the marks are dropped and
+// taken up again.
 TEST(LooseItemsTest, NarrowWindowsFindWhatAScanFinds) {
   std::mt19937 gen(5);
-  std::vector<int> sizes(40000);
+  std::vector<int> sizes(10000);
   for (std::size_t i = 0; i < sizes.size(); ++i) sizes[i] = 1000 + 3 * i;
   std::shuffle(sizes.begin(), sizes.end(), gen);
   RandomCase store;
-  for (int k = 0; k < 3000; ++k) store.NewItem(sizes[k]);
+  // In pairs of sizes a quarter apart, nearly always in one bucket.
+  for (int k = 0; k < 1500; ++k) {
+    store.NewItem(sizes[k]);
+    store.NewItem(sizes[k] + 0.25);
+  }
   std::vector<Item*> outside = AllItems(store);
   LooseItems loose(outside);
   std::vector<Item*> plain;
   const auto pick = [&gen](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(gen);
   };
+  const auto clear = [&]() {
+    loose.clear();
+    outside.insert(outside.end(), plain.begin(), plain.end());
+    plain.clear();
+  };
   int found = 0, missed = 0;
-  for (int step = 0; step < 30000; ++step) {
+  for (int step = 0; step < 40000; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
-    if (plain.size() < 2 || (pick(3) == 0 && !outside.empty())) {
+    if (step % 2000 == 0) {
+      clear();
+      if (step % 10000 == 0) {
+        for (Item* item : outside) loose.Append(IdOf(item));
+        clear();
+      }
+    }
+    if (plain.size() < 2 || (pick(6) == 0 && !outside.empty())) {
       const std::size_t i = pick(outside.size());
       Item* item = outside[i];
       outside.erase(outside.begin() + i);
