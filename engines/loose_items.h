@@ -250,8 +250,9 @@ class LooseItems {
   static constexpr Rung kStale = kNone - 1;
   static constexpr std::size_t kListedLimit = 4096;
   // Sizes are marked in buckets only when there are more rungs than this:
-  // among fewer, the searches are as quick as a look at the buckets.
-  static constexpr std::size_t kBucketedFrom = 1024;
+  // among fewer, the searches are as quick as a look at the buckets. A
+  // thousand distinct sizes already run faster with them.
+  static constexpr std::size_t kBucketedFrom = 256;
   // The listed rungs' limit then: the buckets answer most searches, and
   // listing thousands of rungs would move thousands of entries a change.
   static constexpr std::size_t kListedWithBuckets = 256;
