@@ -1,8 +1,67 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engines/loose_items.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <utility>
+
+namespace {
+
+// Buckets per rung: enough that a narrow window's buckets seldom hold an
+// item outside it.
+constexpr std::size_t kBucketsPerRung = 4;
+// How much the counts of the last list weigh against those before.
+constexpr double kFading = 0.9;
+// At most this many buckets: their marks stay a few cache lines a window.
+constexpr std::size_t kMostBuckets = std::size_t{1} << 18;
+// A window over more buckets than this is answered without a look: it is
+// too wide to be empty often, and the look would cost more than a search.
+constexpr std::size_t kWidestLook = 512;
+
+}  // namespace
+
+OccupiedSizes::OccupiedSizes(const std::vector<double>& sizes,
+                             std::size_t per_rung) {
+  const double largest = sizes.empty() ? 0 : sizes.front();
+  const auto nan = [](double size) { return std::isnan(size); };
+  if (!(largest > 0) || !std::isfinite(largest) ||
+      std::any_of(sizes.begin(), sizes.end(), nan)) {
+    return;
+  }
+  std::size_t buckets = 64;
+  while (buckets < sizes.size() * per_rung && buckets < kMostBuckets) {
+    buckets *= 2;
+  }
+  per_size_ = static_cast<double>(buckets) / largest;
+  last_bucket_ = static_cast<double>(buckets - 1);
+  bucket_of_.reserve(sizes.size());
+  for (const double size : sizes) {
+    bucket_of_.push_back(static_cast<std::uint32_t>(Bucket(size)));
+  }
+  marked_.assign(buckets / 64, 0);
+  marking_ = true;
+}
+
+void OccupiedSizes::Clear() {
+  if (bucket_of_.empty()) return;
+  if (marking_) std::fill(marked_.begin(), marked_.end(), 0);
+  asked_lately_ = asked_lately_ * kFading + static_cast<double>(asked_);
+  changes_lately_ = changes_lately_ * kFading + static_cast<double>(changes_);
+  asked_ = changes_ = 0;
+  marking_ = asked_lately_ >= changes_lately_;
+}
+
+bool OccupiedSizes::LookAcross(std::size_t first, std::size_t last) const {
+  if (last - first > kWidestLook) return true;
+  const std::size_t first_word = first >> 6, last_word = last >> 6;
+  // The bits from `first` on in its word, up to `last` in its word.
+  const std::uint64_t from = ~std::uint64_t{0} << (first & 63);
+  const std::uint64_t to = ~std::uint64_t{0} >> (63 - (last & 63));
+  std::uint64_t any = (marked_[first_word] & from) | (marked_[last_word] & to);
+  for (std::size_t w = first_word + 1; w < last_word; ++w) any |= marked_[w];
+  return any != 0;
+}
 
 LooseItems::LooseItems(std::shared_ptr<const ItemSizeTable> table,
                        std::size_t listed_limit)
@@ -18,8 +77,13 @@ LooseItems::LooseItems(std::shared_ptr<const ItemSizeTable> table,
       count_(rungs_, 0),
       next_(table_->ids(), kEnd),
       nonempty_(rungs_),
-      listed_(listed_limit) {
+      listed_(rungs_ > kBucketedFrom
+                  ? std::min(listed_limit, kListedWithBuckets)
+                  : listed_limit) {
   if (rungs_ > listed_limit) guide_ = SizeGuide(table_->by_rank());
+  if (rungs_ > kBucketedFrom) {
+    occupied_ = OccupiedSizes(table_->by_rank(), kBucketsPerRung);
+  }
 }
 
 LooseItems::Rung LooseItems::SecondRung() const {
@@ -31,6 +95,7 @@ LooseItems::Rung LooseItems::SecondRung() const {
 void LooseItems::Added(Rung rung) {
   if (count_[rung]++ == 0) {
     nonempty_.Insert(rung);
+    occupied_.Held(rung);
     ++held_;
     listed_.Held(rung, sizes_[rung], held_);
     if (first_ == kNone || rung < first_) first_ = rung;
@@ -42,6 +107,7 @@ void LooseItems::Added(Rung rung) {
 void LooseItems::Taken(Rung rung) {
   if (--count_[rung] == 0) {
     nonempty_.Erase(rung);
+    occupied_.Emptied(rung, nonempty_);
     --held_;
     listed_.Emptied(rung, held_, nonempty_, sizes_);
     if (rung == first_) {
@@ -92,6 +158,7 @@ std::uint32_t LooseItems::Take(Rung rung) {
 
 void LooseItems::clear() {
   ForEachHeldRung([this](Rung rung) { count_[rung] = 0; });
+  occupied_.Clear();
   if (listed_.listed()) {
     for (std::size_t i = 0; i < listed_.size(); ++i) {
       nonempty_.Erase(listed_[i]);

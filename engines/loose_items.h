@@ -15,10 +15,17 @@
 //
 // While the rungs that hold items are few, they are also listed in order
 // (ListedRungs), and the searches bisect that list.
+//
+// Where the sizes are many, the rungs that hold items are also marked in
+// buckets of sizes (OccupiedSizes). The moves ask for an item within a
+// narrow window of sizes, and nearly always none is loose there: a look at
+// the window's buckets answers that at once, without a search. The rungs
+// are then listed only while they are very few.
 #ifndef QUARRIMEL_ENGINES_LOOSE_ITEMS_H_
 #define QUARRIMEL_ENGINES_LOOSE_ITEMS_H_
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,6 +36,98 @@
 #include "engines/rung_set.h"
 #include "engines/size_guide.h"
 #include "input/item.h"
+
+// Buckets of equal width over the sizes from 0 to the largest, each marked
+// while a rung whose size falls in it holds items. A size maps to its bucket
+// by a product rounded down, which never falls as the size rises, so an item
+// whose size lies in a window lies in one of the buckets of the window's
+// bounds and those between. The rungs fall in size, so those of one bucket
+// are neighbours; with a few buckets a rung, most are alone in theirs.
+//
+// Marking costs a little at every change of the rungs, and pays only where
+// windows are asked about more often than that: the moves search the loose
+// items of bins of a few items often, but a repair of bins of hundreds
+// gets thousands of loose items for a handful of searches. The marks are
+// kept only while the windows asked about, over the last lists, are at
+// least as many as the changes; whether they are is settled each time the
+// list is cleared, when no bucket holds items.
+class OccupiedSizes {
+ public:
+  // No buckets: every window may hold items.
+  OccupiedSizes() = default;
+  // Buckets for the rungs of sizes `sizes` (falling), about `per_rung` of
+  // them for each rung.
+  OccupiedSizes(const std::vector<double>& sizes, std::size_t per_rung);
+
+  // Rung `rung` came to hold items.
+  void Held(std::uint32_t rung) {
+    ++changes_;
+    if (marking_) Mark(bucket_of_[rung]);
+  }
+  // Rung `rung` came to hold none, and the rungs of `held` hold items: its
+  // bucket's mark goes unless a neighbour in the bucket holds items.
+  void Emptied(std::uint32_t rung, const RungSet& held) {
+    ++changes_;
+    if (marking_ && !NeighbourHeld(rung, held)) Unmark(bucket_of_[rung]);
+  }
+  // Every rung came to hold none: the marks go, and whether they are kept
+  // from now on is settled.
+  void Clear();
+  // Whether an item may be loose with a size from `low` to `high`; false
+  // only when none is. Widely apart bounds, or a NaN, are answered true.
+  // Inline: the moves ask this for nearly every search.
+  bool MayHold(double low, double high) const {
+    ++asked_;
+    if (!marking_) return true;
+    // Bounds the wrong way round leave no room for an item; a NaN no
+    // answer.
+    if (!(low <= high)) return !(low > high);
+    const std::size_t first = Bucket(low), last = Bucket(high);
+    if ((first >> 6) != (last >> 6)) return LookAcross(first, last);
+    const std::uint64_t from = ~std::uint64_t{0} << (first & 63);
+    const std::uint64_t to = ~std::uint64_t{0} >> (63 - (last & 63));
+    return (marked_[first >> 6] & from & to) != 0;
+  }
+
+ private:
+  // The bucket of `size`, which is not NaN: clamped to the buckets, so
+  // sizes below 0 fall in the first and sizes above the largest in the last.
+  std::size_t Bucket(double size) const {
+    return static_cast<std::size_t>(
+        std::max(0.0, std::min(size * per_size_, last_bucket_)));
+  }
+  // MayHold() for buckets `first` to `last` in different words.
+  bool LookAcross(std::size_t first, std::size_t last) const;
+  // Whether another rung of `rung`'s bucket is in `held`.
+  bool NeighbourHeld(std::uint32_t rung, const RungSet& held) const {
+    const std::uint32_t bucket = bucket_of_[rung];
+    for (std::uint32_t r = rung; r-- > 0 && bucket_of_[r] == bucket;) {
+      if (held.Contains(r)) return true;
+    }
+    for (std::uint32_t r = rung + 1;
+         r < bucket_of_.size() && bucket_of_[r] == bucket; ++r) {
+      if (held.Contains(r)) return true;
+    }
+    return false;
+  }
+  void Mark(std::uint32_t bucket) {
+    marked_[bucket >> 6] |= std::uint64_t{1} << (bucket & 63);
+  }
+  void Unmark(std::uint32_t bucket) {
+    marked_[bucket >> 6] &= ~(std::uint64_t{1} << (bucket & 63));
+  }
+
+  double per_size_ = 0;                   // Buckets per unit of size.
+  double last_bucket_ = 0;                // The last bucket's number.
+  std::vector<std::uint32_t> bucket_of_;  // Per rung.
+  std::vector<std::uint64_t> marked_;  // A bit per bucket: any held.
+  bool marking_ = false;               // Whether the marks are kept now.
+  // Windows asked about and rungs changed, since the list was last cleared
+  // and, fading, before.
+  mutable std::uint64_t asked_ = 0;
+  std::uint64_t changes_ = 0;
+  double asked_lately_ = 0, changes_lately_ = 0;
+};
 
 class LooseItems {
  public:
@@ -95,12 +194,18 @@ class LooseItems {
   // kNone when none does.
   // One for one: f larger than `out`.
   Rung FirstLargerFitting(double out, double room) const {
+    if (!MayHoldWithin(out, out + room, std::fabs(out) + std::fabs(room))) {
+      return kNone;
+    }
     return FirstFit(
         0, out + room, [out](double f) { return f > out; },
         [out, room](double f) { return room >= f - out; });
   }
   // Two for one: f at least as large as `out`.
   Rung FirstAsLargeFitting(double out, double room) const {
+    if (!MayHoldWithin(out, out + room, std::fabs(out) + std::fabs(room))) {
+      return kNone;
+    }
     return FirstFit(
         0, out + room, [out](double f) { return !(f < out); },
         [out, room](double f) { return room >= f - out; });
@@ -110,6 +215,11 @@ class LooseItems {
   // REQUIRES: at least one item.
   Rung PartnerOfFirstFitting(double out, double room) const {
     const double first = FirstSize();
+    const double low = out - first;
+    if (!MayHoldWithin(low, low + room,
+                       std::fabs(out) + std::fabs(first) + std::fabs(room))) {
+      return kNone;
+    }
     return FirstFit(
         1, out + room - first,
         [out, first](double f) { return !(f + first < out); },
@@ -139,6 +249,20 @@ class LooseItems {
   static constexpr std::uint32_t kEnd = 0xffffffffu;  // Ends a chain.
   static constexpr Rung kStale = kNone - 1;
   static constexpr std::size_t kListedLimit = 4096;
+  // Sizes are marked in buckets only when there are more rungs than this:
+  // among fewer, the searches are as quick as a look at the buckets. A
+  // thousand distinct sizes already run faster with them.
+  static constexpr std::size_t kBucketedFrom = 256;
+  // The listed rungs' limit then: the buckets answer most searches, and
+  // listing thousands of rungs would move thousands of entries a change.
+  static constexpr std::size_t kListedWithBuckets = 256;
+  // Whether an item may be loose with a size from `low` to `high`, which
+  // were worked out from sizes of at most `magnitude` in all. The moves'
+  // tests round: the window is widened by far more than they could.
+  bool MayHoldWithin(double low, double high, double magnitude) const {
+    const double margin = 1e-9 * magnitude;
+    return occupied_.MayHold(low - margin, high + margin);
+  }
   Rung SecondRung() const;
   template <typename LargeEnough, typename Fits>
   Rung FitAmongListed(Rung from, LargeEnough large_enough, Fits fits) const;
@@ -170,6 +294,7 @@ class LooseItems {
   RungSet nonempty_;      // The rungs that hold items.
   std::size_t held_ = 0;  // How many of them.
   ListedRungs listed_;    // And in order, while they are few.
+  OccupiedSizes occupied_;  // And by buckets of sizes, when they are many.
   Rung first_ = kNone;    // The first of them.
   // The rung of the second item, or kStale: the moves ask for it far more
   // often than the list changes.

@@ -120,6 +120,93 @@ TEST(LooseItemsTest, UndecidedTestsFindNothing) {
             LooseItems::kNone);
 }
 
+// The first loose item from `skip` on whose size f, beside `first`
+// (0 for none), passes the moves' tests against `out` and `room`: f + first
+// at least `out` (larger than it when `larger`), at most `room` above it.
+std::size_t ScanFor(const std::vector<Item*>& plain, std::size_t skip,
+                    double first, double out, double room, bool larger) {
+  for (std::size_t k = skip; k < plain.size(); ++k) {
+    const double f = plain[k]->size + first;
+    if (larger ? !(f > out) : f < out) break;
+    if (room >= f - out) return k;
+  }
+  return plain.size();
+}
+
+// Thousands of distinct sizes, so that the loose items are marked in
+// buckets of sizes, some sizes close enough to share a bucket, and windows
+// as narrow as the moves' usually are, their bounds often on a loose item's
+// size: each question finds what a scan of a plain list finds, whether a
+// window's buckets hold items or not. The list is cleared now and then,
+// after rounds that only fill it too, so that the marks are dropped and
+// taken up again.
+TEST(LooseItemsTest, NarrowWindowsFindWhatAScanFinds) {
+  std::mt19937 gen(5);
+  std::vector<int> sizes(10000);
+  for (std::size_t i = 0; i < sizes.size(); ++i) sizes[i] = 1000 + 3 * i;
+  std::shuffle(sizes.begin(), sizes.end(), gen);
+  RandomCase store;
+  // In pairs of sizes a quarter apart, nearly always in one bucket.
+  for (int k = 0; k < 1500; ++k) {
+    store.NewItem(sizes[k]);
+    store.NewItem(sizes[k] + 0.25);
+  }
+  std::vector<Item*> outside = AllItems(store);
+  LooseItems loose(outside);
+  std::vector<Item*> plain;
+  const auto pick = [&gen](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(gen);
+  };
+  const auto clear = [&]() {
+    loose.clear();
+    outside.insert(outside.end(), plain.begin(), plain.end());
+    plain.clear();
+  };
+  int found = 0, missed = 0;
+  for (int step = 0; step < 40000; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    if (step % 2000 == 0) {
+      clear();
+      if (step % 10000 == 0) {
+        for (Item* item : outside) loose.Append(IdOf(item));
+        clear();
+      }
+    }
+    if (plain.size() < 2 || (pick(6) == 0 && !outside.empty())) {
+      const std::size_t i = pick(outside.size());
+      Item* item = outside[i];
+      outside.erase(outside.begin() + i);
+      loose.GiveBack(IdOf(item));
+      model::InsertBySize(plain, item);
+      continue;
+    }
+    // A window that starts at, or just beside, some item's size.
+    const double edge = store.store[pick(store.store.size())]->size;
+    const double out = edge + static_cast<double>(pick(5)) - 2;
+    const double room = std::vector<double>{0, 1, 3, 40, 900}[pick(5)];
+    const int question = static_cast<int>(pick(3));
+    const double first = question == 2 ? plain[0]->size : 0;
+    const LooseItems::Rung rung =
+        question == 0   ? loose.FirstLargerFitting(out, room)
+        : question == 1 ? loose.FirstAsLargeFitting(out, room)
+                        : loose.PartnerOfFirstFitting(out + first, room);
+    const std::size_t k =
+        ScanFor(plain, question == 2, first, out + first, room, question == 0);
+    ASSERT_EQ(rung == LooseItems::kNone, k == plain.size());
+    if (rung == LooseItems::kNone) {
+      ++missed;
+      continue;
+    }
+    ++found;
+    ASSERT_EQ(loose.Take(rung), IdOf(plain[k]));
+    outside.push_back(plain[k]);
+    plain.erase(plain.begin() + k);
+  }
+  ASSERT_EQ(loose.items(), plain);
+  EXPECT_GT(found, 1000);
+  EXPECT_GT(missed, 1000);
+}
+
 // Appended items of equal size keep the order they came in, whatever the
 // standard library; one given back goes ahead of them.
 TEST(LooseItemsTest, EqualSizesKeepTheirOrder) {
