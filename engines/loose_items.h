@@ -120,8 +120,8 @@ class OccupiedSizes {
   double per_size_ = 0;                   // Buckets per unit of size.
   double last_bucket_ = 0;                // The last bucket's number.
   std::vector<std::uint32_t> bucket_of_;  // Per rung.
-  std::vector<std::uint64_t> marked_;  // A bit per bucket: any held.
-  bool marking_ = false;               // Whether the marks are kept now.
+  std::vector<std::uint64_t> marked_;     // A bit per bucket: any held.
+  bool marking_ = false;                  // Whether the marks are kept now.
   // Windows asked about and rungs changed, since the list was last cleared
   // and, fading, before.
   mutable std::uint64_t asked_ = 0;
@@ -291,11 +291,11 @@ class LooseItems {
   // Per rung: its first and last item id and its item count; per item id:
   // the id after it in its rung. Chains of ids, so no change allocates.
   std::vector<std::uint32_t> head_, tail_, count_, next_;
-  RungSet nonempty_;      // The rungs that hold items.
-  std::size_t held_ = 0;  // How many of them.
-  ListedRungs listed_;    // And in order, while they are few.
+  RungSet nonempty_;        // The rungs that hold items.
+  std::size_t held_ = 0;    // How many of them.
+  ListedRungs listed_;      // And in order, while they are few.
   OccupiedSizes occupied_;  // And by buckets of sizes, when they are many.
-  Rung first_ = kNone;    // The first of them.
+  Rung first_ = kNone;      // The first of them.
   // The rung of the second item, or kStale: the moves ask for it far more
   // often than the list changes.
   mutable Rung second_ = kStale;
