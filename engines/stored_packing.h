@@ -27,7 +27,6 @@ class StoredPacking {
   // Takes back what Lend() lent, unchanged since.
   void Return(Packing& packing);
 
-  bool compact() const { return compact_; }
   std::size_t size() const {  // The bin count.
     return compact_ ? small_counts_.size() : counts_.size();
   }
