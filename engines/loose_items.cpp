@@ -151,7 +151,11 @@ void LooseItems::GiveBack(std::uint32_t id) {
 std::uint32_t LooseItems::Take(Rung rung) {
   assert(count_[rung] > 0);
   const std::uint32_t id = head_[rung];
-  head_[rung] = next_[id];
+  const std::uint32_t after = next_[id];
+  head_[rung] = after;
+  // The next take from this rung reads where the chain goes from there;
+  // in a long list that lies anywhere.
+  if (after != kEnd) __builtin_prefetch(&next_[after]);
   Taken(rung);
   return id;
 }
@@ -185,11 +189,52 @@ std::vector<Item*> LooseItems::items() const {
 }
 
 void LooseItems::Ids(std::vector<std::uint32_t>& ids) const {
-  ids.clear();
-  ForEachHeldRung([this, &ids](Rung rung) {
-    for (std::uint32_t id = head_[rung];; id = next_[id]) {
-      ids.push_back(id);
-      if (id == tail_[rung]) break;
-    }
+  if (size_ < kWalksFrom) {
+    ids.clear();
+    ForEachHeldRung([this, &ids](Rung rung) {
+      for (std::uint32_t id = head_[rung];; id = next_[id]) {
+        ids.push_back(id);
+        if (id == tail_[rung]) break;
+      }
+    });
+    return;
+  }
+  // Each rung's items go to a known place, after those of the rungs before
+  // it. The first item of every rung is written there in one sweep; the
+  // chains of longer rungs are then walked side by side, as each step of a
+  // chain waits on memory for the next id, and one walk at a time would
+  // wait for every item in turn.
+  ids.resize(size_);
+  chains_.clear();
+  std::uint32_t at = 0;
+  ForEachHeldRung([this, &ids, &at](Rung rung) {
+    ids[at] = head_[rung];
+    if (count_[rung] > 1) chains_.push_back({head_[rung], at, count_[rung]});
+    at += count_[rung];
   });
+  WalkChains(ids.data());
+}
+
+void LooseItems::WalkChains(std::uint32_t* ids) const {
+  constexpr std::size_t kSideBySide = 16;
+  Chain walks[kSideBySide];
+  std::size_t walking = 0, next = 0;
+  while (walking < kSideBySide && next < chains_.size()) {
+    walks[walking++] = chains_[next++];
+  }
+  while (walking > 0) {
+    for (std::size_t w = 0; w < walking;) {
+      Chain& walk = walks[w];
+      walk.id = next_[walk.id];
+      ids[++walk.at] = walk.id;
+      if (--walk.left > 1) {
+        ++w;
+      } else if (next < chains_.size()) {
+        walk = chains_[next++];
+        ++w;
+      } else {
+        walk = walks[--walking];
+      }
+    }
+  }
 }

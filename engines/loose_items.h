@@ -256,6 +256,10 @@ class LooseItems {
   // The listed rungs' limit then: the buckets answer most searches, and
   // listing thousands of rungs would move thousands of entries a change.
   static constexpr std::size_t kListedWithBuckets = 256;
+  // From this many items on, Ids() walks the rungs' chains side by side:
+  // the chains of a shorter list stay in cache, and one walk at a time
+  // costs less.
+  static constexpr std::size_t kWalksFrom = 4096;
   // Whether an item may be loose with a size from `low` to `high`, which
   // were worked out from sizes of at most `magnitude` in all. The moves'
   // tests round: the window is widened by far more than they could.
@@ -264,6 +268,14 @@ class LooseItems {
     return occupied_.MayHold(low - margin, high + margin);
   }
   Rung SecondRung() const;
+  // A rung's chain of items from `id`, the item at place `at` of a list
+  // being laid out, with `left` items from it on.
+  struct Chain {
+    std::uint32_t id, at, left;
+  };
+  // Lays out the chains of `chains_` into `ids`, their first items already
+  // there.
+  void WalkChains(std::uint32_t* ids) const;
   template <typename LargeEnough, typename Fits>
   Rung FitAmongListed(Rung from, LargeEnough large_enough, Fits fits) const;
   template <typename LargeEnough, typename Fits>
@@ -299,8 +311,9 @@ class LooseItems {
   // The rung of the second item, or kStale: the moves ask for it far more
   // often than the list changes.
   mutable Rung second_ = kStale;
-  std::size_t size_ = 0;              // Loose items in all.
-  std::vector<std::uint32_t> given_;  // Since the last ForgetGiven().
+  std::size_t size_ = 0;               // Loose items in all.
+  std::vector<std::uint32_t> given_;   // Since the last ForgetGiven().
+  mutable std::vector<Chain> chains_;  // Ids()'s, kept for their memory.
 };
 
 template <typename Visit>

@@ -219,4 +219,50 @@ TEST(LooseItemsTest, EqualSizesKeepTheirOrder) {
   EXPECT_EQ(Names(loose.items()), "e f a c b d ");
 }
 
+// A long list laid out when many rungs hold several items each, far more
+// than are walked side by side, with chains of every length from one to a
+// hundred or so: the order of a model list, however the walks end and start
+// again.
+TEST(LooseItemsTest, ManyLongRungsAreLaidOutInOrder) {
+  std::mt19937 gen(5);
+  RandomCase store;
+  for (int k = 0; k < 6000; ++k) {
+    // Sizes 1 to 90, item counts falling from about 130 a size to one.
+    const int size = 1 + static_cast<int>(std::sqrt(
+                             std::uniform_int_distribution<int>(0, 8099)(gen)));
+    store.NewItem(size);
+  }
+  std::vector<Item*> outside = AllItems(store);
+  std::shuffle(outside.begin(), outside.end(), gen);
+  LooseItems loose(outside);
+  std::vector<Item*> plain;
+  for (int round = 0; round < 3; ++round) {
+    for (Item* item : outside) {
+      if (std::uniform_int_distribution<int>(0, 3)(gen) == 0) {
+        loose.GiveBack(IdOf(item));
+        model::InsertBySize(plain, item);
+      } else {
+        loose.Append(IdOf(item));
+        model::AppendBySize(plain, item);
+      }
+    }
+    ASSERT_EQ(loose.items(), plain);
+    // Take a fifth of them from their rungs' fronts, and lay out again.
+    outside.clear();
+    while (plain.size() > 4800) {
+      const LooseItems::Rung rung = loose.FirstRung();
+      ASSERT_EQ(loose.Take(rung), IdOf(plain[0]));
+      outside.push_back(plain[0]);
+      plain.erase(plain.begin());
+    }
+    ASSERT_EQ(loose.items(), plain);
+    std::shuffle(outside.begin(), outside.end(), gen);
+    if (round == 1) {
+      loose.clear();
+      plain.clear();
+      outside = AllItems(store);
+    }
+  }
+}
+
 }  // namespace
