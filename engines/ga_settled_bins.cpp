@@ -97,7 +97,19 @@ void SettledBins::Reset(const Packing& packing,
   StartRepair();
   const std::size_t bins = packing.size();
   keys_.resize(bins);
-  for (std::size_t k = 0; k < bins; ++k) Update(k, packing, starts, sizes);
+  // Every item's size is read, by id: in a large packing those reads land
+  // anywhere, so the sizes of the items a little further on are asked for
+  // while a bin is keyed, and the reads overlap.
+  constexpr std::uint32_t kItemsAhead = 64;
+  const std::uint32_t* ids = packing.ids.data();
+  const std::uint32_t items =
+      bins == 0 ? 0 : starts[bins - 1] + packing.counts[bins - 1];
+  std::uint32_t asked = 0;
+  for (std::size_t k = 0; k < bins; ++k) {
+    const std::uint32_t ahead = std::min(starts[k] + kItemsAhead, items);
+    for (; asked < ahead; ++asked) sizes.LoadAhead(ids[asked]);
+    Update(k, packing, starts, sizes);
+  }
 }
 
 SmallestThree* SettledBins::Smallest(std::size_t bin) {
