@@ -27,6 +27,11 @@
 # how many of them were passed over by skips rather than returned,
 # nanoseconds per draw), then the largest cost per draw over the smallest.
 # Target: at most 3. Exits with status 1 when it is missed.
+# Each row also shows the local search alone, as the counting build times
+# it (its CPU seconds, and nanoseconds per draw made in it): the moves, apart
+# from the crossover, first fit and bookkeeping that every loose item costs
+# whatever the draws. Their largest cost per draw over the smallest is
+# printed after the target's.
 set -euo pipefail
 
 usage='usage: bench/draw_cost.sh COUNTING [TIMED]'
@@ -65,9 +70,11 @@ row() {
     awk '{ print $1 + $2 }' "$work/one" >>"$work/cpu"
     timed_runs=$((repeats - 1))
   fi
-  local draws passed found
+  local draws passed found moves moves_cpu
   draws=$(sed -n 's/^> draws: //p' "$work/err")
   passed=$(sed -n 's/^> draws passed over: //p' "$work/err")
+  moves=$(sed -n 's/^> draws in counted spans: //p' "$work/err")
+  moves_cpu=$(sed -n 's/^> cpu seconds in counted spans: //p' "$work/err")
   found=$(grep -c '^\[' "$work/listing")
   for ((i = 0; i < timed_runs; ++i)); do
     /usr/bin/time -f '%U %S' -o "$work/one" "${timed:-$counting}" "${run[@]}" \
@@ -76,19 +83,24 @@ row() {
   done
   local cpu
   cpu=$(median <"$work/cpu")
-  awk -v c="$capacity" -v b="$found" -v t="$cpu" -v d="$draws" -v p="$passed" '
-    BEGIN { printf "%14s %6d %8.1f %9.2f %14d %14d %9.2f\n", c, b, 20000 / b, t,
-              d, p, 1e9 * t / d }' | tee -a "$work/rows"
+  awk -v c="$capacity" -v b="$found" -v t="$cpu" -v d="$draws" -v p="$passed" \
+    -v m="$moves" -v mt="$moves_cpu" '
+    BEGIN { printf "%14s %6d %8.1f %9.2f %14d %14d %9.2f %9.2f %11.2f\n", c, b,
+              20000 / b, t, d, p, 1e9 * t / d, mt, 1e9 * mt / m }' |
+    tee -a "$work/rows"
 }
 
-printf '%14s %6s %8s %9s %14s %14s %9s\n' capacity bins items/bin "cpu s" draws \
-  "passed over" ns/draw
+printf '%14s %6s %8s %9s %14s %14s %9s %9s %11s\n' capacity bins items/bin \
+  "cpu s" draws "passed over" ns/draw "search s" "search ns/d"
 # A capacity of 8 * 10^12 / bins: the sizes total 7,998,084,817,729, so the
 # lower bound is the number of bins asked for (7,999 for 8,000).
 for bins in ${BINS:-8 80 800 8000}; do row "$bins"; done
 ratio=$(awk '{ v = $7; if (NR == 1 || v > hi) hi = v; if (NR == 1 || v < lo) lo = v }
   END { printf "%.2f", hi / lo }' "$work/rows")
+moves_ratio=$(awk '{ v = $9; if (NR == 1 || v > hi) hi = v; if (NR == 1 || v < lo) lo = v }
+  END { printf "%.2f", hi / lo }' "$work/rows")
 echo "largest cost per draw over the smallest: $ratio"
+echo "the local search alone, largest over smallest: $moves_ratio"
 if (($(awk -v r="$ratio" 'BEGIN { print (r <= 3) }'))); then
   echo "target met"
 else

@@ -60,7 +60,11 @@ void GaOperators::Reinsert(Individual& individual, LooseItems& loose,
   if (loose.empty()) return;
   Packing& bins = individual.bins;
   search_.StartRepair(bins, sizes(), individual.keys);
-  search_.Improve(bins, loose, draws);
+  {
+    // Benchmark builds time the moves apart from the rest of the repair.
+    [[maybe_unused]] const CountedSpan moves{};
+    search_.Improve(bins, loose, draws);
+  }
   if (!loose.empty() || !search_.shrunk().empty()) {
     loose.Ids(loose_ids_);
     loose.clear();

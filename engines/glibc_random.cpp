@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 #ifdef QUARRIMEL_COUNT_DRAWS
+#include <time.h>
+
 #include <cinttypes>
 #include <cstdio>
 #endif
@@ -25,14 +27,37 @@ struct DrawReport {
   ~DrawReport() {
     const DrawCounts& counts = glibc_random_draws;
     std::fprintf(stderr,
-                 "> draws: %" PRIu64 "\n> draws passed over: %" PRIu64 "\n",
-                 counts.returned + counts.passed_over, counts.passed_over);
+                 "> draws: %" PRIu64 "\n> draws passed over: %" PRIu64
+                 "\n> draws in counted spans: %" PRIu64
+                 "\n> cpu seconds in counted spans: %.3f\n",
+                 counts.returned + counts.passed_over, counts.passed_over,
+                 counts.in_spans, counts.span_seconds);
   }
 };
 const DrawReport draw_report;
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) +
+         1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+std::uint64_t AllDraws() {
+  return glibc_random_draws.returned + glibc_random_draws.passed_over;
+}
 #endif
 
 }  // namespace
+
+#ifdef QUARRIMEL_COUNT_DRAWS
+CountedSpan::CountedSpan() : draws_(AllDraws()), seconds_(ThreadCpuSeconds()) {}
+
+CountedSpan::~CountedSpan() {
+  glibc_random_draws.in_spans += AllDraws() - draws_;
+  glibc_random_draws.span_seconds += ThreadCpuSeconds() - seconds_;
+}
+#endif
 
 void GlibcRandom::Seed(std::uint32_t seed) {
   if (seed == 0) seed = 1;

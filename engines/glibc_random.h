@@ -17,15 +17,32 @@
 struct DrawCounts {
   std::uint64_t returned = 0;
   std::uint64_t passed_over = 0;
+  // Those made, and the CPU time taken, inside the spans counted apart.
+  std::uint64_t in_spans = 0;
+  double span_seconds = 0;
 };
 inline DrawCounts glibc_random_draws;
 inline void CountReturned() { ++glibc_random_draws.returned; }
 inline void CountPassedOver(std::uint64_t count) {
   glibc_random_draws.passed_over += count;
 }
+// Counts the draws made and the CPU time taken while it lives, apart: an
+// engine marks the work whose cost per draw it wants to see on its own.
+class CountedSpan {
+ public:
+  CountedSpan();
+  ~CountedSpan();
+  CountedSpan(const CountedSpan&) = delete;
+  CountedSpan& operator=(const CountedSpan&) = delete;
+
+ private:
+  std::uint64_t draws_;
+  double seconds_;
+};
 #else
 inline void CountReturned() {}
 inline void CountPassedOver(std::uint64_t) {}
+class CountedSpan {};
 #endif
 
 class GlibcRandom {
