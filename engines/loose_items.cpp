@@ -121,7 +121,10 @@ void LooseItems::Taken(Rung rung) {
 
 void LooseItems::Append(std::uint32_t id) {
   assert(id < table_->ids() && table_->item(id) != nullptr);
-  const Rung rung = rung_[id];
+  AppendTo(rung_[id], id);
+}
+
+void LooseItems::AppendTo(Rung rung, std::uint32_t id) {
   next_[id] = kEnd;
   if (count_[rung] == 0) {
     head_[rung] = id;
@@ -134,7 +137,24 @@ void LooseItems::Append(std::uint32_t id) {
 
 void LooseItems::AppendAll(const std::uint32_t* ids, std::size_t count) {
   if (count > 1) listed_.Drop();
-  for (std::size_t i = 0; i < count; ++i) Append(ids[i]);
+  // A block of ids at a time: their rungs are read first, and where each
+  // rung's chain ends asked for, so that the reads of a block, which land
+  // anywhere among many sizes, overlap instead of waiting one by one.
+  constexpr std::size_t kBlock = 32;
+  Rung rungs[kBlock];
+  std::size_t from = 0;
+  for (; from + kBlock <= count; from += kBlock) {
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      assert(ids[from + i] < table_->ids());
+      rungs[i] = rung_[ids[from + i]];
+    }
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      __builtin_prefetch(&count_[rungs[i]]);
+      __builtin_prefetch(&tail_[rungs[i]]);
+    }
+    for (std::size_t i = 0; i < kBlock; ++i) AppendTo(rungs[i], ids[from + i]);
+  }
+  for (; from < count; ++from) Append(ids[from]);
   listed_.Relist(held_, nonempty_, sizes_);
 }
 

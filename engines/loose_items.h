@@ -268,6 +268,8 @@ class LooseItems {
     return occupied_.MayHold(low - margin, high + margin);
   }
   Rung SecondRung() const;
+  // Append() of `id`, whose rung is `rung`.
+  void AppendTo(Rung rung, std::uint32_t id);
   // A rung's chain of items from `id`, the item at place `at` of a list
   // being laid out, with `left` items from it on.
   struct Chain {

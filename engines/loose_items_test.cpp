@@ -222,7 +222,7 @@ TEST(LooseItemsTest, EqualSizesKeepTheirOrder) {
 // A long list laid out when many rungs hold several items each, far more
 // than are walked side by side, with chains of every length from one to a
 // hundred or so: the order of a model list, however the walks end and start
-// again.
+// again, and however the appends came in blocks.
 TEST(LooseItemsTest, ManyLongRungsAreLaidOutInOrder) {
   std::mt19937 gen(5);
   RandomCase store;
@@ -236,16 +236,26 @@ TEST(LooseItemsTest, ManyLongRungsAreLaidOutInOrder) {
   std::shuffle(outside.begin(), outside.end(), gen);
   LooseItems loose(outside);
   std::vector<Item*> plain;
+  // Runs of appends, of any length up to 70, go in at once, as a crossover
+  // loosens them; a give back ends a run.
+  std::vector<std::uint32_t> run;
+  const auto append_run = [&loose, &run] {
+    loose.AppendAll(run.data(), run.size());
+    run.clear();
+  };
   for (int round = 0; round < 3; ++round) {
     for (Item* item : outside) {
-      if (std::uniform_int_distribution<int>(0, 3)(gen) == 0) {
+      if (std::uniform_int_distribution<int>(0, 39)(gen) == 0) {
+        append_run();
         loose.GiveBack(IdOf(item));
         model::InsertBySize(plain, item);
       } else {
-        loose.Append(IdOf(item));
+        run.push_back(IdOf(item));
         model::AppendBySize(plain, item);
+        if (run.size() == 70) append_run();
       }
     }
+    append_run();
     ASSERT_EQ(loose.items(), plain);
     // Take a fifth of them from their rungs' fronts, and lay out again.
     outside.clear();
