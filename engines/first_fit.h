@@ -34,6 +34,9 @@ class FirstFitter {
              std::size_t count, ItemSizes sizes);
   // After Place: for each item placed, in order, the bin it went into.
   const std::vector<std::uint32_t>& placed_bins() const { return bin_of_; }
+  // After Place: the size of each item placed, in order (as many as
+  // placed_bins(); the vector may hold more after them).
+  const double* placed_sizes() const { return sizes_in_order_.data(); }
 
  private:
   // The bins of `packing` that could take one of `count` items of `sizes`.

@@ -193,12 +193,28 @@ void LocalSearch::FitLoose(FirstFitter& first_fit, Packing& packing,
   first_fit.Place(packing, starts_, shrunk_, ids.data(), ids.size(), sizes_);
   if (!keep_keys_) return;
   const std::vector<std::uint32_t>& placed = first_fit.placed_bins();
+  const double* placed_sizes = first_fit.placed_sizes();
   // First fit laid the bins out anew, and left the starts of these. Each
-  // item placed is told to its bin's smallest sizes; then each bin that took
-  // any is keyed once.
+  // item placed is told to its bin's smallest sizes, as first fit read
+  // them; then each bin that took any is keyed once. Items placed one
+  // after another often go to one bin: its smallest sizes are kept in a
+  // local while they do. In a bin of many items nearly every item placed
+  // is larger than its three smallest and changes nothing: a test passes
+  // over it, where the updates in a row would wait on each other.
+  SmallestThree* kept = nullptr;
+  SmallestThree smallest;
+  std::uint32_t bin = 0;
   for (std::size_t i = 0; i < placed.size(); ++i) {
-    settled_.Smallest(placed[i])->Added(sizes_[ids[i]]);
+    if (kept == nullptr || placed[i] != bin) {
+      if (kept != nullptr) *kept = smallest;
+      bin = placed[i];
+      kept = settled_.Smallest(bin);
+      smallest = *kept;
+    }
+    const double size = placed_sizes[i];
+    if (!(size >= smallest.third)) smallest.Added(size);
   }
+  if (kept != nullptr) *kept = smallest;
   GrowTo(keyed_, packing.size());
   for (const std::uint32_t k : placed) {
     if (keyed_[k]) continue;
