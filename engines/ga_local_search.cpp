@@ -39,6 +39,7 @@ struct Pass {
   CertifiedBins& certified;
   PassRecord& record;  // Of this pass.
   std::vector<std::uint32_t>& shrunk;
+  HoledBins& holed;
   LooseReach reach;
   PassedOver owed;  // The settled bins since the last open one.
   // The draws of the certified bins passed over since the last visit: they
@@ -70,14 +71,26 @@ void PassOver(Pass& pass, std::size_t k) {
 
 // Takes the draws owed so far and tries the moves on open bin k, unless a
 // look at every draw outcome certifies it first.
+// Bin k as HoledBins keeps it when it is long, else null.
+HoledBin* KeptOf(Pass& pass, std::size_t k) {
+  const std::uint32_t start = pass.starts[k];
+  const std::size_t end =
+      k + 1 < pass.starts.size() ? pass.starts[k + 1] : pass.packing.ids.size();
+  const auto length = static_cast<std::uint32_t>(end - start);
+  if (length < HoledBins::kHoledFrom) return nullptr;
+  return pass.holed.Of(k, start, length);
+}
+
 void Visit(Pass& pass, std::size_t k) {
   Packing& packing = pass.packing;
+  HoledBin* const kept = KeptOf(pass, k);
   const BinSlice bin{packing.ids.data() + pass.starts[k],
                      packing.counts[k],
                      packing.used[k],
                      packing.capacity,
                      pass.sizes,
-                     pass.settled.Smallest(k)};
+                     pass.settled.Smallest(k),
+                     kept != nullptr && kept->holed() ? kept : nullptr};
   CertifiedBins& certified = pass.certified;
   if (certified.enabled() && certified.Certify(k, bin, pass.loose)) {
     return PassOver(pass, k);
@@ -97,6 +110,13 @@ void Visit(Pass& pass, std::size_t k) {
   certified.Traded(pass.loose, pass.sizes);
   pass.changed = true;
   if (fewer) pass.shrunk.push_back(static_cast<std::uint32_t>(k));
+  if (bin.holes != nullptr) {
+    // Stale smallest sizes are read again from the whole bin, without
+    // holes.
+    if (bin.smallest->stale) bin.holes->CloseUp(bin.ids, bin.count);
+  } else if (kept != nullptr) {
+    kept->TradedFlat(bin.count);
+  }
   pass.settled.Update(k, packing, pass.starts, pass.sizes);
   const float largest = pass.reach.largest;
   const float largest_two = pass.reach.largest_two;
@@ -146,7 +166,9 @@ void LoadAhead(const Pass& pass, const PassRecord& last, std::size_t i) {
     const std::uint32_t bin = open[i + kAhead].bin;
     const std::uint32_t* ids = packing.ids.data() + starts[bin];
     const std::uint32_t count = std::min<std::uint32_t>(packing.counts[bin], 4);
-    for (std::uint32_t j = 0; j < count; ++j) pass.sizes.LoadAhead(ids[j]);
+    for (std::uint32_t j = 0; j < count; ++j) {
+      if (ids[j] != HoledBin::kHole) pass.sizes.LoadAhead(ids[j]);
+    }
   }
 }
 
@@ -240,15 +262,15 @@ void LocalSearch::Improve(Packing& packing, LooseItems& loose,
   if (loose.empty()) return;
   loose.ForgetGiven();
   certified_.StartRepair(packing.capacity, loose);
+  holed_.StartRepair(packing.ids.size());
   // Every change fills some bin further or, at the same fill, leaves it
   // fewer items, so the passes come to an end.
   bool changed = true;
   bool every_bin = true;  // The first pass has no last one to go by.
   while (changed) {
     pass_.open.clear();
-    Pass pass{packing,  loose,      draws, sizes_,  starts_,
-              settled_, certified_, pass_, shrunk_, LooseReach(loose),
-              {}};
+    Pass pass{packing,    loose, draws,   sizes_, starts_,           settled_,
+              certified_, pass_, shrunk_, holed_, LooseReach(loose), {}};
     if (every_bin) {
       ScanFrom(pass, 0);
     } else {
@@ -260,6 +282,7 @@ void LocalSearch::Improve(Packing& packing, LooseItems& loose,
     changed = pass.changed;
     every_bin = pass.grew;
   }
+  holed_.CloseUpAll(packing.ids.data(), starts_, packing.counts.data());
   // A bin may shrink in more than one pass, and each pass starts again
   // from the first bin. Stable, as every sort of the engine is, though equal
   // bin numbers are the same number.

@@ -14,6 +14,7 @@
 #include "engines/ga_certified_bins.h"
 #include "engines/ga_random.h"
 #include "engines/ga_settled_bins.h"
+#include "engines/holed_bin.h"
 #include "engines/loose_items.h"
 #include "engines/packing.h"
 
@@ -53,13 +54,13 @@ inline MoveOutcome ReplaceOne(BinSlice bin, LooseItems& loose,
   if (!(room > 0) || !(loose.FirstSize() > loose.smallest())) {
     return MoveOutcome::kCannotTrade;
   }
-  const std::size_t j = draws.RandomIndex(bin.count);
-  const double x = bin.SizeAt(j);
+  const std::uint32_t j = bin.SlotOf(draws.RandomIndex(bin.count));
+  const double x = bin.SizeIn(j);
   const LooseItems::Rung rung = loose.FirstLargerFitting(x, room);
   if (rung == LooseItems::kNone) return MoveOutcome::kKept;
   const std::uint32_t f = loose.Take(rung);
   loose.GiveBack(bin.ids[j]);
-  bin.Replace(j, f);
+  bin.ReplaceIn(j, f);
   return MoveOutcome::kTraded;
 }
 
@@ -72,16 +73,17 @@ inline MoveOutcome ReplaceTwoByOne(BinSlice bin, LooseItems& loose,
     return MoveOutcome::kCannotTrade;
   }
   const TwoPositions two = draws.PickTwo(bin.count);
+  const std::uint32_t a = bin.SlotOf(two.first), b = bin.SlotOf(two.second);
   const double room = bin.room();
-  const double w = bin.SizeAt(two.first) + bin.SizeAt(two.second);
+  const double w = bin.SizeIn(a) + bin.SizeIn(b);
   if (room < 0) return MoveOutcome::kKept;
   const LooseItems::Rung rung = loose.FirstAsLargeFitting(w, room);
   if (rung == LooseItems::kNone) return MoveOutcome::kKept;
   const std::uint32_t f = loose.Take(rung);
-  loose.GiveBack(bin.ids[two.first]);
-  loose.GiveBack(bin.ids[two.second]);
-  bin.Remove(two.second);
-  bin.Remove(two.first);
+  loose.GiveBack(bin.ids[a]);
+  loose.GiveBack(bin.ids[b]);
+  bin.RemoveIn(b);
+  bin.RemoveIn(a);
   bin.Add(f);
   return MoveOutcome::kTraded;
 }
@@ -96,20 +98,21 @@ inline MoveOutcome ReplaceThreeByTwo(BinSlice bin, LooseItems& loose,
     return MoveOutcome::kCannotTrade;
   }
   const ThreePositions three = draws.PickThree(bin.count);
+  const std::uint32_t a = bin.SlotOf(three.first), b = bin.SlotOf(three.second),
+                      c = bin.SlotOf(three.third);
   const double room = bin.room();
-  const double w = bin.SizeAt(three.first) + bin.SizeAt(three.second) +
-                   bin.SizeAt(three.third);
+  const double w = bin.SizeIn(a) + bin.SizeIn(b) + bin.SizeIn(c);
   if (room < 0) return MoveOutcome::kKept;
   const LooseItems::Rung rung = loose.PartnerOfFirstFitting(w, room);
   if (rung == LooseItems::kNone) return MoveOutcome::kKept;
   const std::uint32_t largest = loose.Take(loose.FirstRung());
   const std::uint32_t f = loose.Take(rung);
-  loose.GiveBack(bin.ids[three.first]);
-  loose.GiveBack(bin.ids[three.second]);
-  loose.GiveBack(bin.ids[three.third]);
-  bin.Remove(three.third);
-  bin.Remove(three.second);
-  bin.Remove(three.first);
+  loose.GiveBack(bin.ids[a]);
+  loose.GiveBack(bin.ids[b]);
+  loose.GiveBack(bin.ids[c]);
+  bin.RemoveIn(c);
+  bin.RemoveIn(b);
+  bin.RemoveIn(a);
   bin.Add(largest);
   bin.Add(f);
   return MoveOutcome::kTraded;
@@ -173,6 +176,7 @@ class LocalSearch {
   std::vector<std::uint32_t> starts_, shrunk_;
   PassRecord last_pass_, pass_;      // The last pass's, and the one under way.
   std::vector<std::uint8_t> keyed_;  // Per bin: keyed since the first fit.
+  HoledBins holed_;                  // Its long bins, during Improve.
 };
 
 #endif  // QUARRIMEL_ENGINES_GA_LOCAL_SEARCH_H_

@@ -321,4 +321,19 @@ TEST(GeneticAlgorithmModelTest, ManySizesSamePackingAsLiteralModel) {
   }
 }
 
+// Bins of hundreds of items, as files fill media: a repair trades in each
+// of them many times, and a bin that trades often is changed with holes
+// left where items went, until it closes up.
+const Instance kLongBins[] = {
+    {"distinct sizes", 3000, 1, 400, 150000, true, 0, 6, 4, 0.95f, 0.3f},
+    {"whole sizes", 2500, 1, 300, 90000, false, 0, 5, 4, 0.95f, 0.5f},
+};
+
+TEST(GeneticAlgorithmModelTest, LongBinsSamePackingAsLiteralModel) {
+  SCOPED_TRACE(kLongBins[0].name);
+  ExpectSameAsModel(kLongBins[0], DistinctItems(kLongBins[0]), 1);
+  SCOPED_TRACE(kLongBins[1].name);
+  ExpectSameAsModel(kLongBins[1], MakeItems(kLongBins[1], 2), 2);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <limits>
 #include <vector>
 
+#include "engines/holed_bin.h"
 #include "engines/item_sizes.h"
 
 // Grows `v` to at least `size`; never shrinks it, which would only make the
@@ -98,41 +99,68 @@ struct SmallestThree {
 
 // One bin of a packing, for the moves of the repair: they change its items
 // in place, and never make it hold more items than it had. Each change is
-// also told to `smallest` when it is set.
+// also told to `smallest` when it is set. With `holes` set, the bin's items
+// lie in its slots with holes between them (see HoledBin); positions count
+// items, as in a flat bin.
 struct BinSlice {
-  std::uint32_t* ids;  // The first item's id.
+  std::uint32_t* ids;  // The first item's id, or the first slot's.
   std::uint32_t& count;
   double& used;
   double capacity;
   ItemSizes sizes;
   SmallestThree* smallest = nullptr;
+  HoledBin* holes = nullptr;
 
   double room() const { return capacity - used; }
-  double SizeAt(std::size_t position) const { return sizes[ids[position]]; }
-  // Removes the item at `position`, keeping the order of the rest.
-  void Remove(std::size_t position) {
-    const double size = SizeAt(position);
+  // The slot of the item at `position`: the position itself in a flat bin.
+  std::uint32_t SlotOf(std::size_t position) const {
+    return holes == nullptr ? static_cast<std::uint32_t>(position)
+                            : holes->SlotOf(position, count);
+  }
+  double SizeIn(std::uint32_t slot) const { return sizes[ids[slot]]; }
+  std::uint32_t IdAt(std::size_t position) const {
+    return ids[SlotOf(position)];
+  }
+  double SizeAt(std::size_t position) const { return SizeIn(SlotOf(position)); }
+  // Removes the item in `slot`, keeping the order of the rest. Slots before
+  // it keep their items: a move that takes out several takes the last
+  // first.
+  void RemoveIn(std::uint32_t slot) {
+    const double size = SizeIn(slot);
     used -= size;
     if (smallest != nullptr) smallest->Removed(size);
-    std::memmove(ids + position, ids + position + 1,
-                 (count - position - 1) * sizeof(std::uint32_t));
+    if (holes != nullptr) {
+      holes->Free(ids, count, slot);
+    } else {
+      std::memmove(ids + slot, ids + slot + 1,
+                   (count - slot - 1) * sizeof(std::uint32_t));
+    }
     --count;
   }
+  void Remove(std::size_t position) { RemoveIn(SlotOf(position)); }
   // Adds `id` at the end. REQUIRES: an item was removed before.
   void Add(std::uint32_t id) {
-    ids[count++] = id;
+    if (holes != nullptr) {
+      holes->Append(ids, count, id);
+    } else {
+      ids[count] = id;
+    }
+    ++count;
     used += sizes[id];
     if (smallest != nullptr) smallest->Added(sizes[id]);
   }
-  // Puts `id` in the place of the item at `position`.
-  void Replace(std::size_t position, std::uint32_t id) {
-    const double size = SizeAt(position);
-    ids[position] = id;
+  // Puts `id` in the place of the item in `slot`.
+  void ReplaceIn(std::uint32_t slot, std::uint32_t id) {
+    const double size = SizeIn(slot);
+    ids[slot] = id;
     used += sizes[id] - size;
     if (smallest != nullptr) {
       smallest->Removed(size);
       smallest->Added(sizes[id]);
     }
+  }
+  void Replace(std::size_t position, std::uint32_t id) {
+    ReplaceIn(SlotOf(position), id);
   }
 };
 
