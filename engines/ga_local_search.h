@@ -73,7 +73,10 @@ inline MoveOutcome ReplaceTwoByOne(BinSlice bin, LooseItems& loose,
     return MoveOutcome::kCannotTrade;
   }
   const TwoPositions two = draws.PickTwo(bin.count);
-  const std::uint32_t a = bin.SlotOf(two.first), b = bin.SlotOf(two.second);
+  std::uint32_t slots[2] = {static_cast<std::uint32_t>(two.first),
+                            static_cast<std::uint32_t>(two.second)};
+  bin.SlotsOf(slots);
+  const std::uint32_t a = slots[0], b = slots[1];
   const double room = bin.room();
   const double w = bin.SizeIn(a) + bin.SizeIn(b);
   if (room < 0) return MoveOutcome::kKept;
@@ -98,8 +101,11 @@ inline MoveOutcome ReplaceThreeByTwo(BinSlice bin, LooseItems& loose,
     return MoveOutcome::kCannotTrade;
   }
   const ThreePositions three = draws.PickThree(bin.count);
-  const std::uint32_t a = bin.SlotOf(three.first), b = bin.SlotOf(three.second),
-                      c = bin.SlotOf(three.third);
+  std::uint32_t slots[3] = {static_cast<std::uint32_t>(three.first),
+                            static_cast<std::uint32_t>(three.second),
+                            static_cast<std::uint32_t>(three.third)};
+  bin.SlotsOf(slots);
+  const std::uint32_t a = slots[0], b = slots[1], c = slots[2];
   const double room = bin.room();
   const double w = bin.SizeIn(a) + bin.SizeIn(b) + bin.SizeIn(c);
   if (room < 0) return MoveOutcome::kKept;

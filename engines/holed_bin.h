@@ -52,7 +52,15 @@ class HoledBin {
   // The slot of the item at `position`, of the `count` the bin holds.
   std::uint32_t SlotOf(std::size_t position, std::uint32_t count) const {
     if (end_ == count) return static_cast<std::uint32_t>(position);
-    return Select(static_cast<std::uint32_t>(position));
+    std::uint32_t at[1] = {static_cast<std::uint32_t>(position)};
+    Select(at);
+    return at[0];
+  }
+  // The slots of the items at the N `positions`, into them, found side by
+  // side: a move's draws are looked up together.
+  template <std::size_t N>
+  void SlotsOf(std::uint32_t (&positions)[N], std::uint32_t count) const {
+    if (end_ != count) Select(positions);
   }
   // The item in `slot` of the bin at `ids`, which holds `count`, leaves.
   void Free(std::uint32_t* ids, std::uint32_t count, std::uint32_t slot) {
@@ -77,18 +85,26 @@ class HoledBin {
   // The slot of the item at `position`, through the tree.
   // Without branches: each step goes either way as the drawn position
   // falls, and a mispredicted branch would cost more than the step.
-  std::uint32_t Select(std::uint32_t position) const {
-    std::uint32_t at = 0;  // Slots passed, their items fewer than position.
+  // Each search waits at every step on the one before; N of them side by
+  // side overlap.
+  template <std::size_t N>
+  void Select(std::uint32_t (&positions)[N]) const {
+    // Slots passed, their items fewer than the position; what is left of
+    // the position past them.
+    std::uint32_t at[N] = {}, left[N];
+    for (std::size_t n = 0; n < N; ++n) left[n] = positions[n];
     for (std::uint32_t step = top_; step != 0; step >>= 1) {
-      const std::uint32_t next = at + step;
-      // Past the last slot the count reads as more than any position.
-      const std::uint32_t read = tree_[std::min(next, length_) - 1];
-      const std::uint32_t items = next <= length_ ? read : kHole;
-      const bool past = items <= position;
-      at = past ? next : at;
-      position -= past ? items : 0;
+      for (std::size_t n = 0; n < N; ++n) {
+        const std::uint32_t next = at[n] + step;
+        // Past the last slot the count reads as more than any position.
+        const std::uint32_t read = tree_[std::min(next, length_) - 1];
+        const std::uint32_t items = next <= length_ ? read : kHole;
+        const bool past = items <= left[n];
+        at[n] = past ? next : at[n];
+        left[n] -= past ? items : 0;
+      }
     }
-    return at;
+    for (std::size_t n = 0; n < N; ++n) positions[n] = at[n];
   }
   // Adds `delta` to the count of `slot`.
   void Change(std::uint32_t slot, std::uint32_t delta) {

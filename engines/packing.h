@@ -117,6 +117,11 @@ struct BinSlice {
     return holes == nullptr ? static_cast<std::uint32_t>(position)
                             : holes->SlotOf(position, count);
   }
+  // The slots of the items at the N `positions`, into them.
+  template <std::size_t N>
+  void SlotsOf(std::uint32_t (&positions)[N]) const {
+    if (holes != nullptr) holes->SlotsOf(positions, count);
+  }
   double SizeIn(std::uint32_t slot) const { return sizes[ids[slot]]; }
   std::uint32_t IdAt(std::size_t position) const {
     return ids[SlotOf(position)];
