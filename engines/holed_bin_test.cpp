@@ -75,8 +75,19 @@ TEST_P(HoledBinTest, TradesAsAFlatBinDoes) {
         }
       }
       std::sort(positions.begin(), positions.end());
+      // Looked up one by one, or side by side as the moves do.
       std::vector<std::uint32_t> slots;
-      for (const std::uint32_t j : positions) slots.push_back(holed.SlotOf(j));
+      if (out == 2) {
+        std::uint32_t two[2] = {positions[0], positions[1]};
+        holed.SlotsOf(two);
+        slots.assign(two, two + 2);
+      } else if (out == 3) {
+        std::uint32_t three[3] = {positions[0], positions[1], positions[2]};
+        holed.SlotsOf(three);
+        slots.assign(three, three + 3);
+      } else {
+        slots.push_back(holed.SlotOf(positions[0]));
+      }
       for (std::size_t i = out; i-- > 0;) {
         ASSERT_EQ(holed.SizeIn(slots[i]), flat.SizeAt(positions[i]));
         flat.Remove(positions[i]);
