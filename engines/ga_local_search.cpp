@@ -20,11 +20,19 @@ namespace {
     return three > reach.largest_two ? MoveOutcome::kCannotTrade
                                      : ReplaceThreeByTwo(b, l, d);
   };
+  // Called directly, not through a pointer, so that they are flattened
+  // in too.
+  const auto two_for_one = [](BinSlice b, LooseItems& l, EngineDraws& d) {
+    return ReplaceTwoByOne(b, l, d);
+  };
+  const auto one_for_one = [](BinSlice b, LooseItems& l, EngineDraws& d) {
+    return ReplaceOne(b, l, d);
+  };
   // Each move reads the bin's item count anew: the one before may have
   // changed it.
   fewer = Try(kThreeForTwo, three_for_two, bin, loose, draws);
-  fewer |= Try(kTwoForOne, ReplaceTwoByOne, bin, loose, draws);
-  const bool one = Try(kOneForOne, ReplaceOne, bin, loose, draws);
+  fewer |= Try(kTwoForOne, two_for_one, bin, loose, draws);
+  const bool one = Try(kOneForOne, one_for_one, bin, loose, draws);
   return fewer || one;
 }
 
