@@ -77,8 +77,6 @@ void PassOver(Pass& pass, std::size_t k) {
   pass.owed = {};
 }
 
-// Takes the draws owed so far and tries the moves on open bin k, unless a
-// look at every draw outcome certifies it first.
 // Bin k as HoledBins keeps it when it is long, else null.
 HoledBin* KeptOf(Pass& pass, std::size_t k) {
   const std::uint32_t start = pass.starts[k];
@@ -89,6 +87,9 @@ HoledBin* KeptOf(Pass& pass, std::size_t k) {
   return pass.holed.Of(k, start, length);
 }
 
+// Takes the draws owed so far and tries the moves on open bin k, unless a
+// look at every draw outcome certifies it first. A long bin that has traded
+// often in this repair is changed with holes (see HoledBin).
 void Visit(Pass& pass, std::size_t k) {
   Packing& packing = pass.packing;
   HoledBin* const kept = KeptOf(pass, k);

@@ -74,7 +74,7 @@ TEST_P(HoledBinTest, TradesAsAFlatBinDoes) {
           positions.push_back(j);
         }
       }
-      std::sort(positions.begin(), positions.end());
+      std::stable_sort(positions.begin(), positions.end());
       // Looked up one by one, or side by side as the moves do.
       std::vector<std::uint32_t> slots;
       if (out == 2) {
