@@ -13,7 +13,7 @@ binary=${1:-build/quarrimel}
 repeats=${2:-3}
 shift $(($# < 2 ? $# : 2))
 if [[ $# -eq 0 ]]; then
-  # Triplet, then uniform instances, each by growing size.
+  # File sizes, triplets, then uniform instances, each by growing size.
   dir=$(dirname "$0")/instances
   mapfile -t files < <(cd "$dir" && ls -- *.txt | sort -t _ -k1.1,1.1 -k1.2n)
   set -- "${files[@]/#/$dir/}"
